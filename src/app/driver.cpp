@@ -1,0 +1,243 @@
+#include "app/driver.h"
+
+#include <charconv>
+#include <fstream>
+#include <sstream>
+
+#include "app/program.h"
+#include "runtime/log.h"
+#include "runtime/movieclip.h"
+#include "runtime/runtime.h"
+#include "runtime/textfield.h"
+
+namespace app {
+
+namespace {
+std::string trim(const std::string& s) {
+    auto b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return "";
+    auto e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+
+bool toNumber(const std::string& s, double& out) {
+    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+struct Arity {
+    const char* verb;
+    int args;
+};
+constexpr Arity kVerbs[] = {{"wait", 1},   {"wait-ms", 1}, {"tap", 1},        {"tap-at", 2},   {"drag", 5},
+                            {"key", 1},    {"deactivate", 0}, {"activate", 0}, {"screen", 1}, {"shot", 1},
+                            {"dump", 1},   {"quit", 0}};
+
+bool effectivelyVisible(const rt::DisplayObject* d) {
+    for (; d; d = d->parent())
+        if (!d->visible()) return false;
+    return true;
+}
+
+rt::DisplayObject* findNamed(rt::DisplayObject* from, const std::string& name, bool directOnly) {
+    auto* c = dynamic_cast<rt::DisplayObjectContainer*>(from);
+    if (!c) return nullptr;
+    for (auto& k : c->children())
+        if (k->name == name && effectivelyVisible(k.get())) return k.get();
+    if (directOnly) return nullptr;
+    for (auto& k : c->children())
+        if (auto* r = findNamed(k.get(), name, false)) return r;
+    return nullptr;
+}
+}  // namespace
+
+std::optional<std::vector<Step>> parseSteps(const std::string& script, std::string& error) {
+    std::vector<Step> steps;
+    std::stringstream ss(script);
+    std::string part;
+    while (std::getline(ss, part, ';')) {
+        part = trim(part);
+        if (part.empty()) continue;
+        std::stringstream ws(part);
+        Step s;
+        ws >> s.verb;
+        std::string a;
+        while (ws >> a) s.args.push_back(a);
+        const Arity* ar = nullptr;
+        for (auto& v : kVerbs)
+            if (s.verb == v.verb) ar = &v;
+        if (!ar) {
+            error = "unknown step \"" + s.verb + "\"";
+            return std::nullopt;
+        }
+        if (int(s.args.size()) != ar->args) {
+            error = "step \"" + part + "\" needs " + std::to_string(ar->args) + " argument(s)";
+            return std::nullopt;
+        }
+        steps.push_back(std::move(s));
+    }
+    return steps;
+}
+
+rt::DisplayObject* findByPath(const std::string& path) {
+    std::vector<std::string> parts;
+    std::stringstream ss(path);
+    std::string p;
+    while (std::getline(ss, p, '.')) parts.push_back(p);
+    if (parts.empty()) return nullptr;
+    // The first part is searched anywhere; later parts are looked for below it.
+    std::vector<rt::DisplayObject*> candidates;
+    std::function<void(rt::DisplayObject*)> collect = [&](rt::DisplayObject* d) {
+        auto* c = dynamic_cast<rt::DisplayObjectContainer*>(d);
+        if (!c) return;
+        for (auto& k : c->children()) {
+            if (k->name == parts[0] && effectivelyVisible(k.get())) candidates.push_back(k.get());
+            collect(k.get());
+        }
+    };
+    collect(&rt::stage());
+    for (rt::DisplayObject* cand : candidates) {
+        rt::DisplayObject* cur = cand;
+        for (size_t i = 1; cur && i < parts.size(); ++i) cur = findNamed(cur, parts[i], false);
+        if (cur) return cur;
+    }
+    return nullptr;
+}
+
+nlohmann::json dumpDisplayList(const rt::DisplayObject& obj) {
+    nlohmann::json j;
+    j["name"] = obj.name;
+    j["symbol"] = obj.symbolName();
+    j["kind"] = obj.kind();
+    if (auto* mc = dynamic_cast<const rt::MovieClip*>(&obj)) {
+        j["frame"] = mc->currentFrame();
+        j["frames"] = mc->totalFrames();
+        j["label"] = mc->currentLabel();
+    }
+    j["visible"] = obj.visible();
+    j["alpha"] = obj.alpha();
+    j["x"] = obj.x();
+    j["y"] = obj.y();
+    j["scaleX"] = obj.scaleX();
+    j["scaleY"] = obj.scaleY();
+    if (auto* tf = dynamic_cast<const rt::TextField*>(&obj)) j["text"] = tf->text();
+    if (auto* c = dynamic_cast<const rt::DisplayObjectContainer*>(&obj)) {
+        nlohmann::json kids = nlohmann::json::array();
+        for (auto& k : c->children()) kids.push_back(dumpDisplayList(*k));
+        j["children"] = std::move(kids);
+    }
+    return j;
+}
+
+int Driver::run(const std::vector<Step>& steps) {
+    for (auto& s : steps) {
+        if (!runStep(s)) {
+            rt::log("[tardimo] step \"" + s.verb + "\" failed: " + error_);
+            return 3;
+        }
+        if (quit_ || rt::NativeApplication::instance().exitRequested()) break;
+    }
+    return 0;
+}
+
+bool Driver::runStep(const Step& s) {
+    auto& rtm = rt::Runtime::get();
+    auto& st = rtm.stage();
+    auto num = [&](size_t i, double& out) {
+        if (!toNumber(s.args[i], out)) {
+            error_ = "\"" + s.args[i] + "\" is not a number";
+            return false;
+        }
+        return true;
+    };
+    if (s.verb == "wait") {
+        double n;
+        if (!num(0, n) || n < 0) return false;
+        for (int i = 0; i < int(n) && !rt::NativeApplication::instance().exitRequested(); ++i) rtm.stepFrame();
+    } else if (s.verb == "wait-ms") {
+        double n;
+        if (!num(0, n) || n < 0) return false;
+        rtm.advanceMs(n);
+    } else if (s.verb == "tap") {
+        rt::DisplayObject* d = findByPath(s.args[0]);
+        if (!d) {
+            error_ = "no visible object named \"" + s.args[0] + "\"";
+            return false;
+        }
+        rt::Rect b = d->getBounds(&st);
+        double x = b.x + b.width / 2, y = b.y + b.height / 2;
+        st.pointerMove(x, y);
+        st.pointerDown(x, y);
+        rtm.stepFrame();
+        st.pointerUp(x, y);
+    } else if (s.verb == "tap-at") {
+        double x, y;
+        if (!num(0, x) || !num(1, y)) return false;
+        st.pointerMove(x, y);
+        st.pointerDown(x, y);
+        rtm.stepFrame();
+        st.pointerUp(x, y);
+    } else if (s.verb == "drag") {
+        double x1, y1, x2, y2, n;
+        if (!num(0, x1) || !num(1, y1) || !num(2, x2) || !num(3, y2) || !num(4, n)) return false;
+        int steps = std::max(1, int(n));
+        st.pointerMove(x1, y1);
+        st.pointerDown(x1, y1);
+        rtm.stepFrame();
+        for (int i = 1; i <= steps; ++i) {
+            double t = double(i) / steps;
+            st.pointerMove(x1 + (x2 - x1) * t, y1 + (y2 - y1) * t);
+            rtm.stepFrame();
+        }
+        st.pointerUp(x2, y2);
+    } else if (s.verb == "key") {
+        unsigned code = s.args[0] == "back" ? rt::Keyboard::BACK : s.args[0] == "menu" ? rt::Keyboard::MENU
+                        : s.args[0] == "search" ? rt::Keyboard::SEARCH : 0;
+        if (!code) {
+            error_ = "unknown key \"" + s.args[0] + "\" (use back, menu or search)";
+            return false;
+        }
+        bool cancelled = rt::NativeApplication::instance().deliverKey(code);
+        // Back that no listener cancelled leaves the app, as the system would.
+        if (!cancelled && code == rt::Keyboard::BACK) rt::NativeApplication::instance().exit(0);
+    } else if (s.verb == "deactivate") {
+        rt::NativeApplication::instance().setActive(false);
+    } else if (s.verb == "activate") {
+        rt::NativeApplication::instance().setActive(true);
+    } else if (s.verb == "screen") {
+        double n;
+        if (!num(0, n)) return false;
+        auto* root = st.numChildren() > 0 ? dynamic_cast<rt::MovieClip*>(st.getChildAt(0)) : nullptr;
+        if (!root) {
+            error_ = "the root scene is not a timeline clip";
+            return false;
+        }
+        try {
+            root->gotoAndStop(int(n));
+        } catch (const std::exception& e) {
+            error_ = e.what();
+            return false;
+        }
+    } else if (s.verb == "shot") {
+        if (!writeScreenshot(s.args[0])) {
+            error_ = "cannot write " + s.args[0];
+            return false;
+        }
+    } else if (s.verb == "dump") {
+        std::ofstream f(s.args[0], std::ios::binary);
+        if (!f) {
+            error_ = "cannot write " + s.args[0];
+            return false;
+        }
+        f << dumpDisplayList(st).dump(1) << "\n";
+        if (!f) {
+            error_ = "cannot write " + s.args[0];
+            return false;
+        }
+    } else if (s.verb == "quit") {
+        quit_ = true;
+    }
+    return true;
+}
+
+}  // namespace app

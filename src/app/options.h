@@ -1,0 +1,24 @@
+#pragma once
+// Command line of the program.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct Options {
+    bool headless = false;
+    std::string device = "desktop";  // android, ios, desktop
+    std::string lang;                // device language; empty: the system's
+    int screenWidth = 1280, screenHeight = 768;
+    std::string dataDir;             // empty: the XDG data folder
+    std::string run;                 // headless steps
+    bool help = false;
+    bool version = false;
+};
+
+// Parses argv; on a bad argument returns none and sets `error`.
+std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error);
+std::string usage();
+
+}  // namespace app

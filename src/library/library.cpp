@@ -1,0 +1,54 @@
+#include "library/library.h"
+
+#include <cstdlib>
+
+namespace library {
+
+std::string assetsDir() {
+    if (const char* env = std::getenv("TARDIMO_ASSETS"); env && *env) return env;
+    return TARDIMO_SOURCE_ASSETS;
+}
+
+std::string assetPath(const std::string& relative) { return assetsDir() + "/" + relative; }
+
+std::shared_ptr<rt::SvgArt> art(const std::string& ref) {
+    auto hash = ref.find('#');
+    std::string file = hash == std::string::npos ? ref : ref.substr(0, hash);
+    std::string id = hash == std::string::npos ? "" : ref.substr(hash + 1);
+    auto doc = rt::SvgDocument::load(assetPath("art/" + file));
+    if (!id.empty() && !doc->hasElement(id)) throw std::runtime_error("art " + file + " has no element #" + id);
+    return std::make_shared<rt::SvgArt>(doc, id);
+}
+
+rt::Placement artAt(const std::string& ref, int from, int to, double x, double y) {
+    rt::Placement p;
+    p.make = [ref]() -> rt::DisplayObjectPtr { return art(ref); };
+    p.from = from;
+    p.to = to;
+    p.x = x;
+    p.y = y;
+    return p;
+}
+
+rt::Placement symbolAt(const std::string& symbol, const std::string& name, int from, int to, double x, double y) {
+    rt::Placement p;
+    p.name = name;
+    p.make = [symbol]() -> rt::DisplayObjectPtr { return rt::ClassRegistry::create(symbol); };
+    p.from = from;
+    p.to = to;
+    p.x = x;
+    p.y = y;
+    return p;
+}
+
+void defineClip(const std::string& name, std::shared_ptr<rt::TimelineDef> def) {
+    rt::ClassRegistry::add(name, [def]() -> rt::DisplayObjectPtr { return std::make_shared<rt::MovieClip>(def); });
+}
+
+void defineArtClip(const std::string& name, const std::string& ref, double x, double y) {
+    auto def = std::make_shared<rt::TimelineDef>();
+    def->place(artAt(ref, 1, 1, x, y));
+    defineClip(name, def);
+}
+
+}  // namespace library

@@ -1,0 +1,15 @@
+#pragma once
+// Rendering of display objects that need an offscreen pass: the layer blend mode, masks,
+// colour transforms and glow filters.
+#include <cairo.h>
+
+#include "runtime/display.h"
+
+namespace rt {
+
+void renderWithEffects(cairo_t* cr, const DisplayObject& obj, const Matrix& device, double alpha);
+
+// Separable box blur of the alpha channel of a premultiplied ARGB32 surface, in place.
+void blurAlpha(cairo_surface_t* s, int radiusX, int radiusY, int passes);
+
+}  // namespace rt
