@@ -1,0 +1,384 @@
+#include "runtime/storage.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <map>
+#include <system_error>
+
+#include "runtime/log.h"
+
+namespace fs = std::filesystem;
+
+namespace rt {
+
+namespace {
+
+fs::path defaultDataRoot() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && fs::path(xdg).is_absolute())
+        return fs::path(xdg) / "tardimo";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return fs::path(home) / ".local" / "share" / "tardimo";
+    return fs::temp_directory_path() / "tardimo";
+}
+
+std::optional<fs::path>& rootOverride() {
+    static std::optional<fs::path> root;
+    return root;
+}
+
+int g_failWrites = 0;
+int g_interruptWrites = 0;
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool isValidUtf8(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        auto b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t n;
+        char32_t cp, min;
+        if ((b & 0xE0) == 0xC0) n = 2, cp = b & 0x1F, min = 0x80;
+        else if ((b & 0xF0) == 0xE0) n = 3, cp = b & 0x0F, min = 0x800;
+        else if ((b & 0xF8) == 0xF0) n = 4, cp = b & 0x07, min = 0x10000;
+        else return false;
+        if (i + n > s.size()) return false;
+        for (std::size_t k = 1; k < n; ++k) {
+            auto c = static_cast<unsigned char>(s[i + k]);
+            if ((c & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        i += n;
+    }
+    return true;
+}
+
+bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+void syncFolder(const fs::path& dir) {
+    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
+void setDataRoot(fs::path root) {
+    if (root.empty()) rootOverride().reset();
+    else rootOverride() = std::move(root);
+}
+
+fs::path dataRoot() { return rootOverride() ? *rootOverride() : defaultDataRoot(); }
+
+fs::path folderPath(Folder folder) {
+    switch (folder) {
+        case Folder::Private: return dataRoot() / "private";
+        case Folder::Documents: return dataRoot() / "documents";
+        case Folder::User: return dataRoot() / "user";
+    }
+    return dataRoot() / "private";
+}
+
+std::optional<fs::path> safeRelativePath(std::string_view name) {
+    if (name.empty() || name.front() == '/') return std::nullopt;
+    if (name.find('\0') != std::string_view::npos) return std::nullopt;
+    if (name.find('\\') != std::string_view::npos) return std::nullopt;
+    fs::path out;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find('/', start);
+        if (end == std::string_view::npos) end = name.size();
+        std::string_view part = name.substr(start, end - start);
+        if (part == "..") return std::nullopt;
+        if (!part.empty() && part != ".") out /= fs::path(std::string(part));
+        start = end + 1;
+    }
+    if (out.empty()) return std::nullopt;
+    return out;
+}
+
+namespace files {
+
+std::optional<fs::path> resolve(Folder folder, std::string_view name) {
+    auto rel = safeRelativePath(name);
+    if (!rel) return std::nullopt;
+    return folderPath(folder) / *rel;
+}
+
+bool existsAt(const fs::path& path) {
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+
+std::int64_t sizeAt(const fs::path& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return -1;
+    auto n = fs::file_size(path, ec);
+    return ec ? -1 : static_cast<std::int64_t>(n);
+}
+
+std::optional<std::vector<std::uint8_t>> readBytesAt(const fs::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> out;
+    out.reserve(static_cast<std::size_t>(st.st_size));
+    std::uint8_t buf[65536];
+    for (;;) {
+        ssize_t r = ::read(fd, buf, sizeof buf);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (r == 0) break;
+        out.insert(out.end(), buf, buf + r);
+    }
+    ::close(fd);
+    return out;
+}
+
+bool writeBytesAtomicAt(const fs::path& target, std::span<const std::uint8_t> bytes) {
+    if (g_failWrites > 0) {
+        --g_failWrites;
+        return false;
+    }
+    if (target.filename().empty()) return false;
+    std::error_code ec;
+    const fs::path dir = target.parent_path();
+    if (!dir.empty()) {
+        fs::create_directories(dir, ec);
+        if (ec) return false;
+    }
+    static unsigned counter = 0;
+    const fs::path tmp = dir / ("." + target.filename().string() + ".tmp" +
+                                std::to_string(::getpid()) + "-" + std::to_string(++counter));
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    if (g_interruptWrites > 0) {
+        --g_interruptWrites;
+        return false;  // the temporary file stays, as after a crash
+    }
+    if (::rename(tmp.c_str(), target.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    syncFolder(dir);
+    return true;
+}
+
+bool removeAt(const fs::path& path) {
+    std::error_code ec;
+    return fs::remove(path, ec) && !ec;
+}
+
+bool createDirectoriesAt(const fs::path& path) {
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    return fs::is_directory(path, ec);
+}
+
+bool exists(Folder folder, std::string_view name) {
+    auto p = resolve(folder, name);
+    return p && existsAt(*p);
+}
+
+std::int64_t size(Folder folder, std::string_view name) {
+    auto p = resolve(folder, name);
+    return p ? sizeAt(*p) : -1;
+}
+
+std::optional<std::vector<std::uint8_t>> readBytes(Folder folder, std::string_view name) {
+    auto p = resolve(folder, name);
+    if (!p) return std::nullopt;
+    return readBytesAt(*p);
+}
+
+bool writeBytesAtomic(Folder folder, std::string_view name, std::span<const std::uint8_t> bytes) {
+    auto p = resolve(folder, name);
+    return p && writeBytesAtomicAt(*p, bytes);
+}
+
+bool remove(Folder folder, std::string_view name) {
+    auto p = resolve(folder, name);
+    return p && removeAt(*p);
+}
+
+bool createDirectories(Folder folder, std::string_view name) {
+    auto p = resolve(folder, name);
+    return p && createDirectoriesAt(*p);
+}
+
+void failNextWrites(int n) { g_failWrites = n; }
+void interruptNextWrites(int n) { g_interruptWrites = n; }
+void resetWriteHooks() { g_failWrites = g_interruptWrites = 0; }
+
+}  // namespace files
+
+std::optional<std::vector<std::uint8_t>> encodeUTF(std::string_view utf8) {
+    if (utf8.size() > 0xFFFF || !isValidUtf8(utf8)) return std::nullopt;
+    std::vector<std::uint8_t> out;
+    out.reserve(utf8.size() + 2);
+    out.push_back(static_cast<std::uint8_t>(utf8.size() >> 8));
+    out.push_back(static_cast<std::uint8_t>(utf8.size() & 0xFF));
+    out.insert(out.end(), utf8.begin(), utf8.end());
+    return out;
+}
+
+std::optional<std::string> decodeUTF(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < 2) return std::nullopt;
+    const std::size_t count = (std::size_t{bytes[0]} << 8) | bytes[1];
+    if (bytes.size() - 2 < count) return std::nullopt;
+    std::string text(reinterpret_cast<const char*>(bytes.data() + 2), count);
+    if (!isValidUtf8(text)) return std::nullopt;
+    return text;
+}
+
+bool writeUTFFile(Folder folder, std::string_view name, std::string_view text) {
+    auto bytes = encodeUTF(text);
+    return bytes && files::writeBytesAtomic(folder, name, *bytes);
+}
+
+std::optional<std::string> readUTFFile(Folder folder, std::string_view name) {
+    auto bytes = files::readBytes(folder, name);
+    if (!bytes) return std::nullopt;
+    return decodeUTF(*bytes);
+}
+
+// ---- LocalStore ----
+
+namespace {
+
+std::map<std::string, std::shared_ptr<LocalStore>, std::less<>>& openStores() {
+    static std::map<std::string, std::shared_ptr<LocalStore>, std::less<>> stores;
+    return stores;
+}
+
+}  // namespace
+
+std::string LocalStore::fileNameFor(std::string_view name) {
+    static const char* kHex = "0123456789ABCDEF";
+    std::string out;
+    for (char ch : name) {
+        auto c = static_cast<unsigned char>(ch);
+        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                     c == '_' || c == '.' || c == '-';
+        if (plain) {
+            out.push_back(ch);
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 0xF]);
+        }
+    }
+    // The suffix keeps "." and ".." (and the empty name) from naming a folder.
+    return out + ".cbor";
+}
+
+std::shared_ptr<LocalStore> LocalStore::open(std::string_view name) {
+    auto& stores = openStores();
+    if (auto it = stores.find(name); it != stores.end()) return it->second;
+    auto store = std::make_shared<LocalStore>(Token{}, std::string(name),
+                                              dataRoot() / "stores" / fileNameFor(name));
+    store->load();
+    stores.emplace(std::string(name), store);
+    return store;
+}
+
+bool LocalStore::flushAll() {
+    bool ok = true;
+    for (auto& [name, store] : openStores())
+        if (store->dirty() && !store->flush()) ok = false;
+    return ok;
+}
+
+void LocalStore::resetAllForTests() { openStores().clear(); }
+
+LocalStore::LocalStore(Token, std::string name, fs::path file)
+    : name_(std::move(name)), file_(std::move(file)) {}
+
+void LocalStore::load() {
+    if (!files::existsAt(file_)) return;
+    auto bytes = files::readBytesAt(file_);
+    nlohmann::json parsed = bytes ? nlohmann::json::from_cbor(*bytes, true, false)
+                                  : nlohmann::json(nlohmann::json::value_t::discarded);
+    if (!parsed.is_object()) {
+        log("[LocalStore] store \"" + name_ + "\" is unreadable; starting empty");
+        return;
+    }
+    data_ = std::move(parsed);
+}
+
+bool LocalStore::has(std::string_view key) const { return data_.contains(std::string(key)); }
+
+std::optional<nlohmann::json> LocalStore::get(std::string_view key) const {
+    auto it = data_.find(std::string(key));
+    if (it == data_.end()) return std::nullopt;
+    return *it;
+}
+
+void LocalStore::set(std::string_view key, nlohmann::json value) {
+    data_[std::string(key)] = std::move(value);
+    dirty_ = true;
+}
+
+bool LocalStore::remove(std::string_view key) {
+    bool removed = data_.erase(std::string(key)) > 0;
+    dirty_ = dirty_ || removed;
+    return removed;
+}
+
+void LocalStore::clear() {
+    if (!data_.empty()) dirty_ = true;
+    data_ = nlohmann::json::object();
+}
+
+std::vector<std::string> LocalStore::keys() const {
+    std::vector<std::string> out;
+    for (auto it = data_.begin(); it != data_.end(); ++it) out.push_back(it.key());
+    return out;
+}
+
+bool LocalStore::flush() {
+    const std::vector<std::uint8_t> bytes = nlohmann::json::to_cbor(data_);
+    if (!files::writeBytesAtomicAt(file_, bytes)) {
+        log("[LocalStore] store \"" + name_ + "\" could not be written");
+        return false;
+    }
+    dirty_ = false;
+    return true;
+}
+
+std::size_t LocalStore::size() const { return nlohmann::json::to_cbor(data_).size(); }
+
+}  // namespace rt

@@ -1,0 +1,192 @@
+#include "runtime/image_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using rt::Image;
+using Bytes = std::vector<std::uint8_t>;
+
+int channel(std::uint32_t p, int shift) { return static_cast<int>((p >> shift) & 0xFF); }
+
+// A smooth picture (JPEG-friendly) with an opaque alpha.
+Image gradient(int w, int h) {
+    Image img{w, h, {}};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            auto r = static_cast<std::uint32_t>(x * 255 / (w - 1));
+            auto g = static_cast<std::uint32_t>(y * 255 / (h - 1));
+            auto b = static_cast<std::uint32_t>(128);
+            img.argb.push_back(0xFF000000u | (r << 16) | (g << 8) | b);
+        }
+    return img;
+}
+
+// Pixels that compress badly, so the PNG's data is most of the file.
+Image noise(int w, int h) {
+    Image img{w, h, {}};
+    std::uint32_t state = 12345;
+    for (int i = 0; i < w * h; ++i) {
+        state = state * 1664525u + 1013904223u;
+        img.argb.push_back(state | 0xFF000000u);
+    }
+    return img;
+}
+
+TEST(PngCodec, RoundTripIsExactForOpaqueAndClearPixels) {
+    Image img{4, 2,
+              {0xFF000000, 0xFFFFFFFF, 0xFF123456, 0xFFFF0000,  //
+               0xFF00FF00, 0xFF0000FF, 0x00000000, 0xFFFEDCBA}};
+    Bytes png = rt::encodePng(img);
+    ASSERT_GE(png.size(), 8u);
+    EXPECT_EQ(0x89, png[0]);
+    EXPECT_EQ('P', png[1]);
+    auto back = rt::decodeImage(png);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(4, back->width);
+    EXPECT_EQ(2, back->height);
+    EXPECT_EQ(img.argb, back->argb);
+}
+
+TEST(PngCodec, ClearPixelsLoseTheirColour) {
+    Image img{1, 1, {0x00FF8040}};
+    auto back = rt::decodeImage(rt::encodePng(img));
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(0x00000000u, back->argb[0]);
+}
+
+TEST(PngCodec, TranslucentPixelsComeBackUnpremultiplied) {
+    // Premultiplying and back loses at most about 255 / (2 * alpha) per channel.
+    const std::vector<std::uint32_t> pixels = {0x80FF8040, 0xC0123456, 0x40FFFFFF, 0xFE010203,
+                                               0x80000000, 0x01FFFFFF};
+    Image img{static_cast<int>(pixels.size()), 1, pixels};
+    auto back = rt::decodeImage(rt::encodePng(img));
+    ASSERT_TRUE(back.has_value());
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        const int alpha = channel(pixels[i], 24);
+        EXPECT_EQ(alpha, channel(back->argb[i], 24)) << i;
+        const int tolerance = 255 / (2 * alpha) + 1;
+        for (int shift : {16, 8, 0})
+            EXPECT_NEAR(channel(pixels[i], shift), channel(back->argb[i], shift), tolerance)
+                << "pixel " << i << " shift " << shift;
+    }
+}
+
+TEST(PngCodec, LargerPictureRoundTrip) {
+    Image img = noise(97, 61);  // odd sizes: the row stride differs from the width
+    auto back = rt::decodeImage(rt::encodePng(img));
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(img.argb, back->argb);
+}
+
+TEST(JpegCodec, RoundTripIsClose) {
+    Image img = gradient(64, 48);
+    Bytes jpeg = rt::encodeJpeg(img, 90);
+    ASSERT_GE(jpeg.size(), 3u);
+    EXPECT_EQ(0xFF, jpeg[0]);
+    EXPECT_EQ(0xD8, jpeg[1]);
+    auto back = rt::decodeImage(jpeg);
+    ASSERT_TRUE(back.has_value());
+    ASSERT_EQ(64, back->width);
+    ASSERT_EQ(48, back->height);
+    for (std::size_t i = 0; i < img.argb.size(); ++i) {
+        EXPECT_EQ(0xFF, channel(back->argb[i], 24));
+        for (int shift : {16, 8, 0})
+            ASSERT_NEAR(channel(img.argb[i], shift), channel(back->argb[i], shift), 12)
+                << "pixel " << i << " shift " << shift;
+    }
+}
+
+TEST(JpegCodec, AlphaIsDroppedKeepingTheColour) {
+    Image img{16, 16, std::vector<std::uint32_t>(256, 0x00FF0000)};  // clear red
+    auto back = rt::decodeImage(rt::encodeJpeg(img, 95));
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(0xFF, channel(back->argb[0], 24));
+    EXPECT_NEAR(255, channel(back->argb[0], 16), 8);
+    EXPECT_NEAR(0, channel(back->argb[0], 8), 8);
+}
+
+TEST(JpegCodec, QualityOutsideTheRangeIsClamped) {
+    for (int quality : {-5, 0, 1, 100, 500}) {
+        auto back = rt::decodeImage(rt::encodeJpeg(gradient(8, 8), quality));
+        ASSERT_TRUE(back.has_value()) << quality;
+        EXPECT_EQ(8, back->width);
+    }
+}
+
+TEST(ImageCodec, EncodersRefuseMalformedImages) {
+    const std::vector<Image> bad = {
+        Image{},
+        Image{0, 5, {}},
+        Image{2, 2, {1, 2, 3}},  // too few pixels
+        Image{-1, -1, {1}},
+        Image{40000, 1, std::vector<std::uint32_t>(40000, 0xFF000000)},  // wider than the limit
+    };
+    for (const auto& img : bad) {
+        EXPECT_TRUE(rt::encodePng(img).empty()) << img.width << "x" << img.height;
+        EXPECT_TRUE(rt::encodeJpeg(img, 80).empty()) << img.width << "x" << img.height;
+    }
+}
+
+TEST(ImageCodec, GarbageDecodesToNothing) {
+    const Bytes pngMagic = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    Bytes pngThenJunk = pngMagic;
+    for (int i = 0; i < 64; ++i) pngThenJunk.push_back(static_cast<std::uint8_t>(i * 37));
+    Bytes jpegThenJunk = {0xFF, 0xD8, 0xFF, 0xE0};
+    for (int i = 0; i < 64; ++i) jpegThenJunk.push_back(static_cast<std::uint8_t>(i * 53));
+
+    struct Case {
+        const char* what;
+        Bytes bytes;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", {}},
+        {"text", {'h', 'e', 'l', 'l', 'o'}},
+        {"GIF", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0}},
+        {"PNG signature only", pngMagic},
+        {"PNG signature and junk", pngThenJunk},
+        {"JPEG start only", {0xFF, 0xD8, 0xFF}},
+        {"JPEG start and junk", jpegThenJunk},
+    };
+    for (const auto& c : cases) EXPECT_FALSE(rt::decodeImage(c.bytes).has_value()) << c.what;
+}
+
+TEST(ImageCodec, TruncatedPngDecodesToNothing) {
+    const Bytes png = rt::encodePng(noise(64, 64));
+    ASSERT_GT(png.size(), 1000u);
+    for (std::size_t keep : {std::size_t{20}, std::size_t{33}, std::size_t{60}, png.size() / 2,
+                             png.size() - 40}) {
+        Bytes cut(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(keep));
+        EXPECT_FALSE(rt::decodeImage(cut).has_value()) << "cut to " << keep << " bytes";
+    }
+}
+
+TEST(ImageCodec, PngClaimingAHugeSizeIsRefused) {
+    Bytes png = rt::encodePng(gradient(4, 4));
+    ASSERT_GT(png.size(), 24u);
+    // IHDR width and height (big-endian) at bytes 16..23: 100000 x 100000.
+    for (int at : {16, 20}) {
+        png[at] = 0x00;
+        png[at + 1] = 0x01;
+        png[at + 2] = 0x86;
+        png[at + 3] = 0xA0;
+    }
+    EXPECT_FALSE(rt::decodeImage(png).has_value());
+}
+
+TEST(ImageCodec, JpegCutInItsHeaderIsRefusedButCutInItsDataStillShows) {
+    const Bytes jpeg = rt::encodeJpeg(noise(64, 64), 90);
+    ASSERT_GT(jpeg.size(), 1000u);
+    EXPECT_FALSE(rt::decodeImage(Bytes(jpeg.begin(), jpeg.begin() + 40)).has_value());
+    // Like a browser, a picture whose scan data ends early shows what arrived.
+    auto partial = rt::decodeImage(Bytes(jpeg.begin(), jpeg.end() - 200));
+    ASSERT_TRUE(partial.has_value());
+    EXPECT_EQ(64, partial->width);
+    EXPECT_EQ(64, partial->height);
+}
+
+}  // namespace
