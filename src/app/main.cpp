@@ -11,6 +11,7 @@
 #include "app/window.h"
 #include "runtime/device.h"
 #include "runtime/runtime.h"
+#include "runtime/storage.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
     if (!opts->headless && haveDisplay) {
         app::startProgram(*opts);
         int rc = app::runWindow();
+        rt::LocalStore::flushAll();
         if (rc >= 0) return rc;
         std::fprintf(stderr, "tardimo: no window could be opened; running headless\n");
     }
@@ -56,6 +58,7 @@ int main(int argc, char** argv) {
     }
     app::Driver d;
     int rc = d.run(steps);
+    rt::LocalStore::flushAll();
     if (rc != 0) {
         std::fprintf(stderr, "tardimo: %s\n", d.error().c_str());
         return rc;

@@ -47,6 +47,11 @@ void startProgram(const Options& o) {
     if (!o.dataDir.empty()) rt::setDataRoot(o.dataDir);
     rt::Runtime::get().reset(o.screenWidth, o.screenHeight, o.headless);
     rt::NativeApplication::instance().resetForTests();
+    // Settings reach the disk when the app goes to the background or closes.
+    static int flushOwner;
+    for (const char* type : {rt::Event::DEACTIVATE, rt::Event::EXITING})
+        rt::NativeApplication::instance().addEventListener(type, {&flushOwner, "flushStores"},
+                                                           [](rt::Event&) { rt::LocalStore::flushAll(); }, -1000);
     rt::DisplayObjectPtr root = rootFactory() ? rootFactory()() : nullptr;
     if (!root) root = placeholderScene();
     rt::stage().addChild(root);
