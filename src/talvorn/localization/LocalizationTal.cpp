@@ -1,0 +1,16 @@
+#include "talvorn/localization/LocalizationTal.h"
+
+#include "runtime/textfield.h"
+
+namespace localization {
+
+LocalizationTal::LocalizationTal(int flagColumnNum, const std::string& alignment)
+    : LocalizationEngine("[LocalizationTal v1.73]", flagColumnNum, alignment) {}
+
+LocalizationTal::~LocalizationTal() = default;
+
+void LocalizationTal::removeTextFieldFromRedrawList(const std::shared_ptr<rt::TextField>& tf) {
+    if (tf) removeFromAreaList(tf.get());
+}
+
+}  // namespace localization
