@@ -123,6 +123,7 @@ int runWindow() {
         }
     }
     rt::SoundMixer::stopAll();
+    rt::useRecordingBackend();  // closes the mixer before SDL shuts down
     rtm.onRender = nullptr;
     if (tex) SDL_DestroyTexture(tex);
     if (surf) cairo_surface_destroy(surf);

@@ -44,6 +44,8 @@ Pick pick(DisplayObject* obj, double gx, double gy) {
         return {true, nullptr};
     }
     if (!cont->mouseChildren) {
+        // Neither itself nor its children take the pointer: taps pass through to what is below.
+        if (!isEnabled(cont)) return {};
         Point l = g.inverted().apply(gx, gy);
         if (!cont->hitContent(l.x, l.y)) return {};
         return {true, isEnabled(cont) ? cont : nullptr};
@@ -73,23 +75,15 @@ DisplayObject* Stage::pointerTargetAt(double x, double y) {
 
 void Stage::dispatchMouse(DisplayObject* target, const char* type, double x, double y, DisplayObject* related) {
     if (!target) target = this;
-    // Bubble path from the target up to the stage, fixed before the first listener runs.
-    std::vector<std::shared_ptr<DisplayObject>> path;
-    for (DisplayObject* p = target; p; p = p->parent()) path.push_back(p->self());
     MouseEvent e(type, true, false);
     e.stageX = x;
     e.stageY = y;
     e.buttonDown = down_;
     e.relatedObject = related;
-    e.target = target;
     Point l = target->globalToLocal({x, y});
     e.localX = l.x;
     e.localY = l.y;
-    for (size_t i = 0; i < path.size(); ++i) {
-        e.eventPhase = i == 0 ? EventPhase::AtTarget : EventPhase::Bubbling;
-        path[i]->deliver(e);
-        if (e.propagationStopped()) break;
-    }
+    target->dispatchEvent(e);  // bubbles to the stage
 }
 
 void Stage::updateOver(double x, double y) {
@@ -184,6 +178,7 @@ Sprite* Stage::dragged() const { return dynamic_cast<Sprite*>(drag_.lock().get()
 
 Cursor Stage::cursor() const {
     if (pointerHidden_) return Cursor::Hidden;
+    if (forcedCursor_) return *forcedCursor_;
     for (auto o = over_.lock(); o;) {
         DisplayObject* p = o.get();
         while (p) {
