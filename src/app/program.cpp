@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include "extensions/Extensions.h"
 #include "runtime/device.h"
 #include "runtime/log.h"
 #include "runtime/runtime.h"
@@ -47,6 +48,7 @@ void startProgram(const Options& o) {
     if (!o.dataDir.empty()) rt::setDataRoot(o.dataDir);
     rt::Runtime::get().reset(o.screenWidth, o.screenHeight, o.headless);
     rt::NativeApplication::instance().resetForTests();
+    extensions::installDeviceForms();
     // Settings reach the disk when the app goes to the background or closes.
     static int flushOwner;
     for (const char* type : {rt::Event::DEACTIVATE, rt::Event::EXITING})
