@@ -9,11 +9,13 @@
 #include "app/options.h"
 #include "app/program.h"
 #include "app/window.h"
+#include "game/install.h"
 #include "runtime/device.h"
 #include "runtime/runtime.h"
 #include "runtime/storage.h"
 
 int main(int argc, char** argv) {
+    game::install();
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
     auto opts = app::parseOptions(args, error);

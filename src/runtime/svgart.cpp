@@ -1,6 +1,7 @@
 #include "runtime/svgart.h"
 
 #include <cmath>
+#include <limits>
 #include <list>
 #include <map>
 #include <stdexcept>
@@ -15,8 +16,11 @@ namespace {
 struct RasterKey {
     const SvgDocument* doc;
     std::string id;
-    int step;
-    bool operator<(const RasterKey& o) const { return std::tie(doc, id, step) < std::tie(o.doc, o.id, o.step); }
+    // A scale step (k[0]; the others INT64_MIN) or an exact linear transform in 1/4096.
+    long long k[4];
+    bool operator<(const RasterKey& o) const {
+        return std::tie(doc, id, k[0], k[1], k[2], k[3]) < std::tie(o.doc, o.id, o.k[0], o.k[1], o.k[2], o.k[3]);
+    }
 };
 struct RasterEntry {
     cairo_surface_t* surface;
@@ -106,6 +110,7 @@ std::shared_ptr<SvgDocument> SvgDocument::load(const std::string& path) {
 }
 
 std::shared_ptr<SvgDocument> SvgDocument::fromData(const std::string& svg, const std::string& key) {
+    if (svg.empty()) throw std::runtime_error("cannot parse art " + key + ": no data");
     GError* err = nullptr;
     RsvgHandle* h = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &err);
     if (!h) {
@@ -133,13 +138,15 @@ bool SvgDocument::hasElement(const std::string& id) const {
 
 Rect SvgDocument::bounds(const std::string& id) const {
     if (id.empty()) return viewBox_;
-    RsvgRectangle vp = viewportOf(viewBox_), ink, logical;
+    // librsvg misplaces the geometry when the viewport does not start at 0,0: ask with the
+    // viewBox moved to the origin and move the answer back.
+    RsvgRectangle vp{0, 0, viewBox_.width, viewBox_.height}, ink, logical;
     GError* err = nullptr;
     if (!rsvg_handle_get_geometry_for_layer(handle_, ("#" + id).c_str(), &vp, &ink, &logical, &err)) {
         if (err) g_error_free(err);
         return {};
     }
-    return {ink.x, ink.y, ink.width, ink.height};
+    return {ink.x + viewBox_.x, ink.y + viewBox_.y, ink.width, ink.height};
 }
 
 void SvgDocument::drawVector(cairo_t* cr, const std::string& id) const {
@@ -153,29 +160,31 @@ void SvgDocument::drawVector(cairo_t* cr, const std::string& id) const {
     }
 }
 
-cairo_surface_t* SvgDocument::raster(const std::string& id, double scale, Point& origin) const {
-    int step = int(std::lround(std::log2(std::max(1e-3, scale)) * kStepsPerOctave));
-    double q = std::pow(2.0, step / kStepsPerOctave);
+namespace {
+constexpr long long kStepKey = std::numeric_limits<long long>::min();
+}
+
+// Looks up or makes a raster of the element drawn through the linear transform `lin`.
+static cairo_surface_t* cachedRaster(const SvgDocument& doc, const std::string& id, const RasterKey& key, const Matrix& lin,
+                                     Point& origin) {
     auto& cache = rasterCache();
-    RasterKey key{this, id, step};
     if (auto it = cache.entries.find(key); it != cache.entries.end()) {
         cache.lru.splice(cache.lru.begin(), cache.lru, it->second.lru);
         origin = it->second.origin;
         return it->second.surface;
     }
-    Rect b = bounds(id);
+    Rect b = doc.bounds(id);
     if (b.isEmpty()) return nullptr;
-    double x0 = std::floor(b.x * q) - 1, y0 = std::floor(b.y * q) - 1;
-    int w = int(std::ceil(b.right() * q) - x0) + 1, h = int(std::ceil(b.bottom() * q) - y0) + 1;
-    if (double(w) * h > kMaxRasterPixels || w <= 0 || h <= 0) return nullptr;
+    Rect t = lin.apply(b);
+    double x0 = std::floor(t.x) - 1, y0 = std::floor(t.y) - 1;
+    int w = int(std::ceil(t.right()) - x0) + 1, h = int(std::ceil(t.bottom()) - y0) + 1;
+    if (w <= 0 || h <= 0 || double(w) * h > kMaxRasterPixels) return nullptr;
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cairo_t* cr = cairo_create(s);
-    cairo_translate(cr, -x0, -y0);
-    cairo_scale(cr, q, q);
-    drawVector(cr, id);
+    applyMatrix(cr, Matrix::translation(-x0, -y0) * lin);
+    doc.drawVector(cr, id);
     cairo_destroy(cr);
     cairo_surface_flush(s);
-    // The origin is stored in raster pixels; the caller scales by 1 / q.
     origin = {x0, y0};
     cache.lru.push_front(key);
     size_t bytes = size_t(w) * h * 4;
@@ -184,6 +193,20 @@ cairo_surface_t* SvgDocument::raster(const std::string& id, double scale, Point&
     cache.evict();
     if (cache.entries.find(key) == cache.entries.end()) return nullptr;
     return s;
+}
+
+cairo_surface_t* SvgDocument::raster(const std::string& id, double scale, Point& origin) const {
+    int step = int(std::lround(std::log2(std::max(1e-3, scale)) * kStepsPerOctave));
+    double q = std::pow(2.0, step / kStepsPerOctave);
+    return cachedRaster(*this, id, RasterKey{this, id, {step, kStepKey, kStepKey, kStepKey}}, Matrix::scaling(q, q), origin);
+}
+
+cairo_surface_t* SvgDocument::rasterExact(const std::string& id, const Matrix& linear, Point& origin) const {
+    long long k[4] = {std::llround(linear.a * 4096), std::llround(linear.b * 4096), std::llround(linear.c * 4096),
+                      std::llround(linear.d * 4096)};
+    Matrix lin{k[0] / 4096.0, k[1] / 4096.0, k[2] / 4096.0, k[3] / 4096.0, 0, 0};
+    if (!lin.invertible()) return nullptr;
+    return cachedRaster(*this, id, RasterKey{this, id, {k[0], k[1], k[2], k[3]}}, lin, origin);
 }
 
 void SvgDocument::clearCache() {
@@ -203,7 +226,7 @@ SvgArt::SvgArt(std::shared_ptr<SvgDocument> doc, std::string elementId) : doc_(s
 
 void SvgArt::renderSelf(cairo_t* cr, const Matrix& device, double alpha) const {
     double scale = std::max(device.scaleX(), device.scaleY());
-    if (scale <= 0) return;
+    if (scale <= 0 || alpha <= 0) return;
     // Skip art entirely outside the clip.
     Rect db = device.apply(bounds_);
     double cx1, cy1, cx2, cy2;
@@ -213,13 +236,41 @@ void SvgArt::renderSelf(cairo_t* cr, const Matrix& device, double alpha) const {
     cairo_restore(cr);
     if (db.right() < cx1 || db.x > cx2 || db.bottom() < cy1 || db.y > cy2) return;
 
+    // Art that looks as it did last time (or is drawn for the first time): a 1:1 blit at whole
+    // pixels of a raster made through exactly this transform.
+    bool steady = device.a == last_.a && device.b == last_.b && device.c == last_.c && device.d == last_.d;
+    bool firstDraw = last_.a == 0 && last_.b == 0 && last_.c == 0 && last_.d == 0;
+    last_ = device;
+    Point origin;
+    if (steady || firstDraw) {
+        if (cairo_surface_t* s = doc_->rasterExact(id_, device, origin)) {
+            cairo_save(cr);
+            cairo_identity_matrix(cr);
+            double px = origin.x + std::round(device.tx), py = origin.y + std::round(device.ty);
+            cairo_set_source_surface(cr, s, px, py);
+            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_FAST);
+            if (alpha >= 1) {
+                cairo_rectangle(cr, px, py, cairo_image_surface_get_width(s), cairo_image_surface_get_height(s));
+                cairo_fill(cr);
+            } else {
+                cairo_paint_with_alpha(cr, alpha);
+            }
+            cairo_restore(cr);
+            return;
+        }
+    }
+
     int step = int(std::lround(std::log2(std::max(1e-3, scale)) * kStepsPerOctave));
     double q = std::pow(2.0, step / kStepsPerOctave);
-    Point origin;
     cairo_surface_t* s = doc_->raster(id_, scale, origin);
     cairo_save(cr);
     if (!s) {
-        // Too large to cache at this scale: draw the vectors.
+        // Too large to cache at this scale: draw the vectors (a group no larger than the art).
+        if (alpha < 1) {
+            cairo_identity_matrix(cr);
+            cairo_rectangle(cr, std::floor(db.x), std::floor(db.y), std::ceil(db.width) + 1, std::ceil(db.height) + 1);
+            cairo_clip(cr);
+        }
         applyMatrix(cr, device);
         if (alpha < 1) cairo_push_group(cr);
         doc_->drawVector(cr, id_);
@@ -230,11 +281,11 @@ void SvgArt::renderSelf(cairo_t* cr, const Matrix& device, double alpha) const {
         cairo_restore(cr);
         return;
     }
+    // A scaled or turned blit of the nearest step (within 4.5 % of the wanted scale).
     Matrix m = device * Matrix::scaling(1 / q, 1 / q) * Matrix::translation(origin.x, origin.y);
     applyMatrix(cr, m);
     cairo_set_source_surface(cr, s, 0, 0);
-    bool axisAligned = std::abs(m.b) < 1e-9 && std::abs(m.c) < 1e-9 && std::abs(m.a - 1) < 1e-3 && std::abs(m.d - 1) < 1e-3;
-    cairo_pattern_set_filter(cairo_get_source(cr), axisAligned ? CAIRO_FILTER_FAST : CAIRO_FILTER_GOOD);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
     cairo_paint_with_alpha(cr, alpha);
     cairo_restore(cr);
 }

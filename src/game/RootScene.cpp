@@ -1,0 +1,324 @@
+#include "game/RootScene.h"
+
+#include <cmath>
+#include <exception>
+
+#include "localization/LocalizationGAMETITLE.h"
+#include "runtime/log.h"
+#include "runtime/random.h"
+#include "runtime/stage.h"
+#include "runtime/textfield.h"
+#include "runtime/tween.h"
+
+namespace game {
+
+namespace {
+
+// Runs a step of a handler; any error ends it silently.
+template <class F>
+void quietly(F&& f) {
+    try {
+        f();
+    } catch (...) {
+    }
+}
+
+// The face-care close-up and the dress-up full figure of the doll, in save_mc's space.
+constexpr double kCloseUpX = -856, kCloseUpY = 953, kCloseUpScale = 6.66;
+constexpr double kFigureX = -295, kFigureY = 42, kFigureScale = 1.33;
+constexpr int kPaintGuideRestFrame = 8;
+
+}  // namespace
+
+RootScene::RootScene(std::shared_ptr<const rt::TimelineDef> def) : rt::MovieClip(std::move(def)) {
+    name = "root1";
+    personArray = newOutfit();
+    addFrameScript(FRAME_START, [this] { frame1Script(); });
+    addFrameScript(FRAME_TITLE, [this] { frame2Script(); });
+    addFrameScript(FRAME_INTRO, [this] { frame3Script(); });
+    addFrameScript(FRAME_FACE_CARE, [this] { frame4Script(); });
+    addFrameScript(FRAME_DRESS_UP, [this] { frame5Script(); });
+    addFrameScript(FRAME_SHOW, [this] { frame6Script(); });
+    addFrameScript(FRAME_TOOLS_A, [this] { frame7Script(); });
+    addFrameScript(FRAME_TOOLS_B, [this] { frame8Script(); });
+}
+
+RootScene::~RootScene() = default;
+
+std::vector<int> RootScene::newOutfit() {
+    std::vector<int> outfit(OUTFIT_SIZE, 0);
+    outfit[0] = OUTFIT_LEAD;
+    return outfit;
+}
+
+localization::LocalizationGAMETITLE& RootScene::catalogue() {
+    if (!LOC) {
+        LOC = localization::LocalizationGAMETITLE::INS();
+        std::weak_ptr<localization::LocalizationGAMETITLE> loc = LOC;
+        locTx = [loc](std::shared_ptr<rt::TextField> tf, std::string key, int maxLine, bool setY, std::string toCase,
+                      bool toCenter) {
+            if (auto l = loc.lock()) l->locText(tf, key, maxLine, setY, toCase, toCenter);
+        };
+    }
+    return *LOC;
+}
+
+rt::MovieClip* RootScene::personMc() const {
+    auto* s = saveMc();
+    return s ? s->child<rt::MovieClip>("person_mc") : nullptr;
+}
+
+// ---- Marker polling --------------------------------------------------------------------
+
+void RootScene::pollMarker(std::string markerName, void (RootScene::*setUp)()) {
+    pollMarker_ = std::move(markerName);
+    pollSetUp_ = setUp;
+    on(rt::Event::ENTER_FRAME, this, &RootScene::onPollTick);
+}
+
+void RootScene::onPollTick(rt::Event&) {
+    if (pollMarker_.empty() || !pollSetUp_) {
+        off(rt::Event::ENTER_FRAME, this, &RootScene::onPollTick);
+        return;
+    }
+    if (!getChildByName(pollMarker_)) return;
+    off(rt::Event::ENTER_FRAME, this, &RootScene::onPollTick);
+    auto setUp = pollSetUp_;
+    std::string marker = std::move(pollMarker_);
+    pollMarker_.clear();
+    pollSetUp_ = nullptr;
+    try {
+        (this->*setUp)();
+    } catch (const std::exception& e) {
+        rt::log("[RootScene] set-up after " + marker + " ended: " + e.what());
+    } catch (...) {
+        rt::log("[RootScene] set-up after " + marker + " ended");
+    }
+}
+
+// ---- Frame scripts ---------------------------------------------------------------------
+
+void RootScene::frame1Script() {
+    stop();
+    if (auto* panel = getChildByName("bar_content")) bar_content = std::dynamic_pointer_cast<rt::MovieClip>(panel->self());
+    catalogue();
+    talvornInterstitial = false;
+    TalVornOutClick = false;
+    preloaderActive = true;
+    startPreloader();
+}
+
+void RootScene::startGame() {
+    preloaderActive = false;
+    play();
+}
+
+void RootScene::frame2Script() {
+    ratingPoint();
+    resetButtonGlows();
+    personFlag = 1;
+    sbFlag = 0;
+    personArray = newOutfit();
+    makeGameSounds();
+    resetItemPanelState();
+    resetPaintState();
+    stop();
+    pollMarker("detectMcC", &RootScene::initC);
+}
+
+void RootScene::initC() {
+    restoreSoundToggles();
+    wirePress(*this, "play_btn", &RootScene::playGame);
+}
+
+void RootScene::frame3Script() {
+    pollMarker("detectMcE", &RootScene::initE);
+    makeEffectGlow();
+}
+
+void RootScene::initE() {
+    if (auto* next = getChildByName("next_btn")) next->setVisible(false);
+    wirePress(*this, "next_btn", &RootScene::nextGame);
+    wireClick(*this, "more_btn", &RootScene::btnLinkHandler);
+}
+
+void RootScene::frame4Script() {
+    if (auto* st = stage()) st->showPointer();
+    if (auto* sb = clip("sb_mc")) {
+        sb->gotoAndStop(2);
+        sb->setVisible(true);
+    }
+    paintGuideToRest();
+    if (auto* s = saveMc()) s->gotoAndStop(1);
+    wireOutfitButtons();
+    pollMarker("detectMcD", &RootScene::initD);
+}
+
+void RootScene::initD() {
+    tweenDoll(kCloseUpX, kCloseUpY, kCloseUpScale);
+    personFlag = 1;
+    wireCategoryTabs(5);
+    if (auto* wp = clip("wp_mc")) {
+        wp->gotoAndStop(1);
+        if (auto* inner = wp->child<rt::MovieClip>("wp"))
+            if (auto* tab = inner->child<rt::MovieClip>("ctrl_mc1")) tab->gotoAndStop(2);
+    }
+    showOutfit();
+    wirePress(*this, "reset_btn", &RootScene::resetGame);
+    wirePress(*this, "next_btn", &RootScene::nextGame1);
+    wireClick(*this, "more_btn", &RootScene::btnLinkHandler);
+}
+
+void RootScene::frame5Script() {
+    stop();
+    if (auto* s = saveMc()) s->gotoAndStop(1);
+    pollMarker("detectMcA", &RootScene::initA);
+    wireOutfitButtons();
+}
+
+void RootScene::initA() {
+    paintGuideToRest();
+    tweenDoll(kFigureX, kFigureY, kFigureScale);
+    personFlag = 2;
+    wireCategoryTabs(10);
+    if (auto* wp = clip("wp_mc")) {
+        wp->gotoAndStop(1);
+        if (auto* inner = wp->child<rt::MovieClip>("wp"))
+            if (auto* tab = inner->child<rt::MovieClip>("ctrl_mc1")) tab->gotoAndStop(2);
+    }
+    showOutfit();
+    wirePress(*this, "reset_btn", &RootScene::resetGame);
+    wirePress(*this, "show_btn", &RootScene::showGame);
+    wireClick(*this, "more_btn", &RootScene::btnLinkHandler);
+}
+
+void RootScene::frame6Script() {
+    houseInterstitialPoint();
+    stop();
+    // The show stage is part of save_mc, so that a picture of save_mc shows it.
+    if (auto* s = saveMc()) s->gotoAndStop(2);
+    showScreenScript();
+    pollMarker("detect2Mc", &RootScene::init2);
+}
+
+void RootScene::init2() {
+    showScreenSetUp();
+    wirePress(*this, "replay_btn", &RootScene::replayGame);
+}
+
+void RootScene::frame7Script() {
+    stop();
+    toolSceneASetUp();
+}
+
+void RootScene::frame8Script() {
+    stop();
+    toolSceneBSetUp();
+}
+
+void RootScene::toolSceneASetUp() {
+    if (auto* next = getChildByName("next_btn1")) next->setVisible(true);
+    wirePress(*this, "next_btn1", &RootScene::onToolSceneANext);
+}
+
+void RootScene::toolSceneBSetUp() {
+    if (auto* next = getChildByName("next_btn2")) next->setVisible(true);
+    wirePress(*this, "next_btn2", &RootScene::onToolSceneBNext);
+}
+
+void RootScene::onToolSceneANext(rt::Event&) {
+    clickSound();
+    leaveToolSceneA();
+}
+
+void RootScene::onToolSceneBNext(rt::Event&) {
+    clickSound();
+    leaveToolSceneB();
+}
+
+// ---- Flow ------------------------------------------------------------------------------
+
+void RootScene::playGame(rt::Event&) {
+    std::weak_ptr<RootScene> self = std::static_pointer_cast<RootScene>(shared_from_this());
+    interstitialPoint([self] {
+        if (auto r = self.lock()) r->playHd();
+    });
+}
+
+void RootScene::playHd() {
+    quietly([this] {
+        clickSound();
+        nextFrame();
+    });
+}
+
+void RootScene::leaveToolSceneA() {
+    quietly([this] { nextFrame(); });
+}
+
+void RootScene::leaveToolSceneB() {
+    std::weak_ptr<RootScene> self = std::static_pointer_cast<RootScene>(shared_from_this());
+    interstitialPoint([self] {
+        if (auto r = self.lock()) quietly([&r] { r->gotoAndStop(FRAME_FACE_CARE); });
+    });
+}
+
+void RootScene::nextGame(rt::Event&) {
+    quietly([this] {
+        clickSound();
+        if (currentFrame() == FRAME_INTRO) gotoAndStop(FRAME_TOOLS_A);
+        else nextFrame();
+    });
+}
+
+void RootScene::nextGame1(rt::Event&) {
+    quietly([this] {
+        if (auto* st = stage()) st->showPointer();
+        if (auto* sb = clip("sb_mc")) sb->gotoAndStop(2);
+        clickSound();
+        nextFrame();
+    });
+}
+
+void RootScene::showGame(rt::Event&) {
+    quietly([this] {
+        clickSound();
+        gotoAndStop(LABEL_SHOW);
+    });
+}
+
+void RootScene::replayGame(rt::Event&) {
+    quietly([this] {
+        rt::log("replay here");
+        replaySoundBookkeeping();
+        gotoAndStop(FRAME_TITLE);
+    });
+}
+
+int RootScene::randomNumber(int low, int high) const {
+    return int(std::floor(rt::random() * double(1 + high - low))) + low;
+}
+
+// ---- Helpers ---------------------------------------------------------------------------
+
+void RootScene::tweenDoll(double x, double y, double scale) {
+    auto* doll = personMc();
+    if (!doll) return;
+    rt::Tweens::to(doll->self(), 1.0, {{"x", x}, {"y", y}, {"scaleX", scale}, {"scaleY", scale}});
+}
+
+void RootScene::paintGuideToRest() {
+    auto* doll = personMc();
+    if (!doll) return;
+    if (auto* guide = doll->child<rt::MovieClip>("xx_mc")) guide->gotoAndStop(kPaintGuideRestFrame);
+}
+
+void wirePress(RootScene& root, std::string_view child, void (RootScene::*handler)(rt::Event&)) {
+    if (auto* c = root.getChildByName(child)) c->on(rt::MouseEvent::MOUSE_DOWN, &root, handler);
+}
+
+void wireClick(RootScene& root, std::string_view child, void (RootScene::*handler)(rt::Event&)) {
+    if (auto* c = root.getChildByName(child)) c->on(rt::MouseEvent::CLICK, &root, handler);
+}
+
+}  // namespace game

@@ -1,0 +1,175 @@
+#pragma once
+// The game's root scene: one timeline clip whose eight numbered frames are the screens.
+//
+//   1 start-up   2 title   3 intro   4 face care   5 dress-up   6 show (label "show")
+//   7 tool scene A   8 tool scene B          play order: 1, 2, 3, 7, 8, 4, 5, 6, back to 2
+//
+// The playhead stands still on a frame until a button moves it. Each visit of frames 2 to 6
+// hands the screen's set-up to a frame-tick poll on the root that waits for the screen's
+// marker child (detectMcC, detectMcE, detectMcD, detectMcA, detect2Mc); the set-up then runs
+// once for that visit. Frames 1, 7 and 8 set up directly in their frame scripts.
+//
+// Every clip and service reaches the game through this object (the members contract below).
+// What the other parts of the game do (sounds and toggles, the doll, the item panels,
+// painting, the tool scenes, the gallery, ads, cross-promotion, start-up) is reached through
+// the virtual seams further down; here they do nothing, and the screens still play through.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/movieclip.h"
+#include "runtime/value.h"
+
+namespace rt {
+class TextField;
+}
+namespace localization {
+class LocalizationGAMETITLE;
+}
+namespace ads {
+class AdMobAsV3;
+}
+namespace dialogs {
+class LeaveUi;
+class RateBoxExample;
+}  // namespace dialogs
+
+namespace game {
+
+class RootScene : public rt::MovieClip {
+public:
+    static constexpr int FRAME_START = 1, FRAME_TITLE = 2, FRAME_INTRO = 3, FRAME_FACE_CARE = 4, FRAME_DRESS_UP = 5,
+                         FRAME_SHOW = 6, FRAME_TOOLS_A = 7, FRAME_TOOLS_B = 8;
+    static constexpr const char* LABEL_SHOW = "show";
+    // A new outfit: this leading value, then no item in each of the fifteen categories.
+    static constexpr int OUTFIT_LEAD = 28;
+    static constexpr int OUTFIT_SIZE = 16;
+
+    // The catalogue's locText as a value: field, key, lines, set-y, case mode, centring.
+    using LocTextFn = std::function<void(std::shared_ptr<rt::TextField> tf, std::string key, int maxLine, bool setY,
+                                         std::string toCase, bool toCenter)>;
+
+    explicit RootScene(std::shared_ptr<const rt::TimelineDef> def);
+    ~RootScene() override;
+
+    // ---- The members contract ------------------------------------------------------------
+    std::shared_ptr<localization::LocalizationGAMETITLE> LOC;  // frame 1, once
+    LocTextFn locTx;                                            // frame 1, once
+    std::shared_ptr<ads::AdMobAsV3> adMob;                      // start-up
+    std::shared_ptr<dialogs::LeaveUi> leaveui;                  // start-up
+    std::shared_ptr<dialogs::RateBoxExample> rateBox;           // start-up, where ads are supported
+    std::shared_ptr<rt::MovieClip> bar_content;                 // the preloader panel of frame 1
+    rt::Value preloaderActive = true;  // a full-screen phase is up: true/false or 1/0
+    bool talvornInterstitial = false;  // a cross-promotion screen is up, or was tapped
+    bool TalVornOutClick = false;      // the player left through a cross-promotion tap
+    std::vector<int> personArray;      // the outfit: OUTFIT_LEAD, then fifteen item numbers
+
+    // Stop every sound (false) or restart the music (true).
+    virtual void activateSound(bool activate) {}
+
+    // Outfit bookkeeping reset on each title visit.
+    int personFlag = 1;  // 1 face care, 2 dress-up
+    int sbFlag = 0;      // the makeup cursor's state
+
+    static std::vector<int> newOutfit();
+
+    // The catalogue (LOC), taken from its shared getter the first time it is needed.
+    localization::LocalizationGAMETITLE& catalogue();
+
+    // ---- Flow handlers (each catches every error; the root then stays where it was) --------
+    void nextGame(rt::Event& e);     // intro's next: frame 3 to 7, else one frame on
+    void nextGame1(rt::Event& e);    // face care's next: to frame 5
+    void showGame(rt::Event& e);     // show button: to the frame labelled "show"
+    void replayGame(rt::Event& e);   // replay: back to the title
+    int randomNumber(int low = 0, int high = 1) const;  // uniform, low..high inclusive
+
+    // Ways on that the screens' own logic calls.
+    void startGame();         // the preloader is done: the root plays on into the title
+    void playHd();            // after the first interstitial point: click, to the intro
+    void leaveToolSceneA();   // tool scene A's next: one frame on (to 8)
+    void leaveToolSceneB();   // tool scene B's next: second interstitial point, then frame 4
+    virtual void playGame(rt::Event& e);  // title's Play: first interstitial point, then playHd
+
+    // ---- Once-per-visit set-ups (run by the marker polls) ---------------------------------
+    virtual void initC();  // title
+    virtual void initE();  // intro
+    virtual void initD();  // face care
+    virtual void initA();  // dress-up
+    virtual void init2();  // show
+
+    // Starts polling for a marker child; the set-up runs on the first tick that finds it.
+    // A later call (the next screen's) replaces a poll that has not fired yet.
+    void pollMarker(std::string markerName, void (RootScene::*setUp)());
+    bool polling() const { return !pollMarker_.empty(); }
+
+    // ---- Seams: filled by the parts of the game built elsewhere; here they do nothing ------
+    // Start-up and preloader. The default starts the game at once.
+    virtual void startPreloader() { startGame(); }
+    // Sounds, toggles and button effects.
+    virtual void resetButtonGlows() {}      // glow values and the item glow lists (title)
+    virtual void makeGameSounds() {}        // every library sound made anew (title)
+    virtual void restoreSoundToggles() {}   // toggles restored and wired (title set-up)
+    virtual void replaySoundBookkeeping() {}
+    virtual void makeEffectGlow() {}        // the effect glow of the intro
+    virtual void clickSound() {}
+    virtual void introWakeSound() {}   // intro clip frame 2
+    virtual void introAlarmSound() {}  // intro clip frame 62: the one-shot channel stopped, the alarm loop
+    virtual void introStopSound() {}   // press on the alarm: the one-shot channel stopped
+    virtual void introEndSound() {}    // intro clip frame 78
+    virtual void onOver(rt::Event& e) {}
+    virtual void onOut(rt::Event& e) {}
+    virtual void onDown(rt::Event& e) {}
+    virtual void onUp(rt::Event& e) {}
+    // Doll, outfit, item panels, painting.
+    virtual void resetItemPanelState() {}  // CurrentKuArray emptied (title)
+    virtual void resetPaintState() {}      // arrMask emptied (title)
+    virtual void wireCategoryTabs(int categories) {}  // 5 on face care, 10 on dress-up
+    virtual void showOutfit() {}           // displayPerson with personArray and person_mc
+    virtual void resetGame(rt::Event& e) {}
+    // Outfit save and load, the show screen.
+    virtual void wireOutfitButtons() {}    // btnSave2 / btnLoad2 (face care, dress-up)
+    virtual void showScreenScript() {}     // the rest of the show frame's script
+    virtual void showScreenSetUp() {}      // the show set-up before the replay wiring
+    // Tool scenes: the defaults show the next button at once.
+    virtual void toolSceneASetUp();
+    virtual void toolSceneBSetUp();
+    // Ads, cross-promotion, rating.
+    virtual void ratingPoint() {}          // first step of every title visit
+    virtual void interstitialPoint(std::function<void()> continueGame) { continueGame(); }
+    virtual void houseInterstitialPoint() {}  // first step of the show frame
+    virtual void btnLinkHandler(rt::Event& e) {}  // the more-games link
+    // The settings-menu button, added into its slot by the start-up orchestrator.
+    virtual void addSettingsButton(rt::DisplayObjectContainer& slot) {}
+
+    // ---- Frame scripts -------------------------------------------------------------------
+    virtual void frame1Script();
+    virtual void frame2Script();
+    virtual void frame3Script();
+    virtual void frame4Script();
+    virtual void frame5Script();
+    virtual void frame6Script();
+    virtual void frame7Script();
+    virtual void frame8Script();
+
+    // Named children of the current frame (nullptr when absent).
+    rt::MovieClip* clip(std::string_view name) const { return child<rt::MovieClip>(name); }
+    rt::MovieClip* saveMc() const { return clip("save_mc"); }
+    rt::MovieClip* personMc() const;  // save_mc's person_mc
+
+private:
+    void onPollTick(rt::Event& e);
+    void onToolSceneANext(rt::Event& e);
+    void onToolSceneBNext(rt::Event& e);
+    void tweenDoll(double x, double y, double scale);
+    void paintGuideToRest();
+
+    std::string pollMarker_;
+    void (RootScene::*pollSetUp_)() = nullptr;
+};
+
+// Adds a press handler of the root to a named child of the root, when it is there.
+void wirePress(RootScene& root, std::string_view child, void (RootScene::*handler)(rt::Event&));
+void wireClick(RootScene& root, std::string_view child, void (RootScene::*handler)(rt::Event&));
+
+}  // namespace game

@@ -1,0 +1,14 @@
+#include "game/install.h"
+
+#include "app/program.h"
+#include "game/RootScene.h"
+#include "library/screens.h"
+
+namespace game {
+
+void install() {
+    library::defineScreens();
+    app::setRootSceneFactory([]() -> rt::DisplayObjectPtr { return rt::create<RootScene>(library::rootTimeline()); });
+}
+
+}  // namespace game
