@@ -1,8 +1,13 @@
 #include "app/driver.h"
 
+#include <cxxabi.h>
+
 #include <charconv>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <typeinfo>
 
 #include "app/program.h"
 #include "runtime/log.h"
@@ -32,6 +37,38 @@ struct Arity {
 constexpr Arity kVerbs[] = {{"wait", 1},   {"wait-ms", 1}, {"tap", 1},        {"tap-at", 2},   {"drag", 5},
                             {"key", 1},    {"deactivate", 0}, {"activate", 0}, {"screen", 1}, {"shot", 1},
                             {"dump", 1},   {"quit", 0}};
+
+// What the arguments of a step must be; an empty text when they are fine.
+std::string checkArgs(const Step& s) {
+    auto number = [&](size_t i, double& v) { return toNumber(s.args[i], v); };
+    double v;
+    auto bad = [&](size_t i, const std::string& want) { return "\"" + s.args[i] + "\" is not " + want + " (step \"" + s.verb + "\")"; };
+    if (s.verb == "wait" || s.verb == "wait-ms") {
+        if (!number(0, v) || v < 0) return bad(0, "a count of zero or more");
+    } else if (s.verb == "tap-at") {
+        for (size_t i = 0; i < 2; ++i)
+            if (!number(i, v)) return bad(i, "a number");
+    } else if (s.verb == "drag") {
+        for (size_t i = 0; i < 4; ++i)
+            if (!number(i, v)) return bad(i, "a number");
+        if (!number(4, v) || v < 1) return bad(4, "a count of one or more");
+    } else if (s.verb == "screen") {
+        if (!number(0, v) || v < 1 || v != std::floor(v)) return bad(0, "a frame number");
+    } else if (s.verb == "key") {
+        if (s.args[0] != "back" && s.args[0] != "menu" && s.args[0] != "search") return bad(0, "back, menu or search");
+    }
+    return "";
+}
+
+// The class of an object for the dump, without the runtime's namespace.
+std::string className(const rt::DisplayObject& obj) {
+    int status = 0;
+    char* dem = abi::__cxa_demangle(typeid(obj).name(), nullptr, nullptr, &status);
+    std::string n = status == 0 && dem ? dem : typeid(obj).name();
+    std::free(dem);
+    if (n.rfind("rt::", 0) == 0) n = n.substr(4);
+    return n;
+}
 
 bool effectivelyVisible(const rt::DisplayObject* d) {
     for (; d; d = d->parent())
@@ -74,6 +111,10 @@ std::optional<std::vector<Step>> parseSteps(const std::string& script, std::stri
             error = "step \"" + part + "\" needs " + std::to_string(ar->args) + " argument(s)";
             return std::nullopt;
         }
+        if (std::string e = checkArgs(s); !e.empty()) {
+            error = e;
+            return std::nullopt;
+        }
         steps.push_back(std::move(s));
     }
     return steps;
@@ -107,7 +148,7 @@ rt::DisplayObject* findByPath(const std::string& path) {
 nlohmann::json dumpDisplayList(const rt::DisplayObject& obj) {
     nlohmann::json j;
     j["name"] = obj.name;
-    j["symbol"] = obj.symbolName();
+    j["symbol"] = obj.symbolName().empty() ? className(obj) : obj.symbolName();
     j["kind"] = obj.kind();
     if (auto* mc = dynamic_cast<const rt::MovieClip*>(&obj)) {
         j["frame"] = mc->currentFrame();

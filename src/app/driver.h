@@ -18,14 +18,18 @@ struct Step {
     std::vector<std::string> args;
 };
 
-// Splits "a 1; b 2" into steps; returns none and sets error on a malformed step.
+// Splits "a 1; b 2" into steps; returns none and sets error on a malformed step (an unknown
+// verb, a wrong number of arguments, a count or coordinate that is not a number, a key other
+// than back, menu or search).
 std::optional<std::vector<Step>> parseSteps(const std::string& script, std::string& error);
 
 // The first visible object with that instance name (a dotted path narrows it), searched
 // from the stage depth first.
 rt::DisplayObject* findByPath(const std::string& path);
 
-// The display list as JSON.
+// The display list as JSON: each object has name, symbol (its library symbol, else its class),
+// kind, visible, alpha, x, y, scaleX and scaleY; clips add frame, frames and label, text
+// fields text, containers children.
 nlohmann::json dumpDisplayList(const rt::DisplayObject& obj);
 
 class Driver {

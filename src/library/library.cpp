@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "runtime/log.h"
+
 namespace library {
 
 std::string assetsDir() {
@@ -33,7 +35,11 @@ rt::Placement artAt(const std::string& ref, int from, int to, double x, double y
 rt::Placement symbolAt(const std::string& symbol, const std::string& name, int from, int to, double x, double y) {
     rt::Placement p;
     p.name = name;
-    p.make = [symbol]() -> rt::DisplayObjectPtr { return rt::ClassRegistry::create(symbol); };
+    p.make = [symbol, name]() -> rt::DisplayObjectPtr {
+        auto obj = rt::ClassRegistry::create(symbol);
+        if (!obj) rt::log("[Library] no symbol \"" + symbol + "\" for the child \"" + name + "\"");
+        return obj;
+    };
     p.from = from;
     p.to = to;
     p.x = x;

@@ -55,19 +55,19 @@ void DisplayObject::setLocalMatrix(const Matrix& m) {
     rotation_ = std::atan2(m.b, m.a) * 180.0 / M_PI;
 }
 
-double DisplayObject::width() const { return getBounds(parent()).width; }
-double DisplayObject::height() const { return getBounds(parent()).height; }
+double DisplayObject::width() const { return localMatrix().apply(contentBounds(true)).width; }
+double DisplayObject::height() const { return localMatrix().apply(contentBounds(true)).height; }
 
 void DisplayObject::setWidth(double w) {
     Rect b = contentBounds(true);
     if (b.width <= 0) return;
-    scaleX_ = w / b.width;
+    scaleX_ = (scaleX_ < 0 ? -w : w) / b.width;
 }
 
 void DisplayObject::setHeight(double h) {
     Rect b = contentBounds(true);
     if (b.height <= 0) return;
-    scaleY_ = h / b.height;
+    scaleY_ = (scaleY_ < 0 ? -h : h) / b.height;
 }
 
 void DisplayObject::setMask(std::shared_ptr<DisplayObject> m) {
@@ -177,6 +177,24 @@ bool DisplayObject::setProperty(std::string_view p, double v) {
     return true;
 }
 
+bool DisplayObject::dispatchEvent(Event& e) {
+    if (!e.bubbles) return EventDispatcher::dispatchEvent(e);
+    if (!e.target) e.target = this;
+    // Each object on the path is held while the event travels.
+    std::vector<DisplayObject*> path;
+    std::vector<std::shared_ptr<EventDispatcher>> hold;
+    for (DisplayObject* p = this; p; p = p->parent()) {
+        path.push_back(p);
+        hold.push_back(p->weak_from_this().lock());
+    }
+    for (size_t i = 0; i < path.size(); ++i) {
+        e.eventPhase = i == 0 ? EventPhase::AtTarget : EventPhase::Bubbling;
+        path[i]->deliver(e);
+        if (e.propagationStopped()) break;
+    }
+    return !e.isDefaultPrevented();
+}
+
 void DisplayObject::notifyStage(bool added) {
     Event e(added ? Event::ADDED_TO_STAGE : Event::REMOVED_FROM_STAGE);
     dispatchEvent(e);
@@ -205,10 +223,13 @@ DisplayObject* DisplayObjectContainer::addChild(DisplayObjectPtr child) {
 
 DisplayObject* DisplayObjectContainer::addChildAt(DisplayObjectPtr child, int index) {
     if (!child) throw std::invalid_argument("addChild: no child");
+    auto selfPtr = std::static_pointer_cast<DisplayObjectContainer>(weak_from_this().lock());
+    if (!selfPtr) throw std::logic_error("addChild: the container is not owned by a shared pointer (make it with std::make_shared or rt::create)");
     if (child.get() == this) throw std::invalid_argument("addChild: an object cannot contain itself");
     for (const DisplayObject* p = this; p; p = p->parent())
         if (p == child.get()) throw std::invalid_argument("addChild: an object cannot contain its ancestor");
     DisplayObjectContainer* old = child->parent();
+    if (old != this && (index < 0 || index > numChildren())) throw std::out_of_range("addChildAt: index out of range");
     if (old == this) {
         // Re-adding moves the child to the index.
         int cur = getChildIndex(child.get());
@@ -219,9 +240,9 @@ DisplayObject* DisplayObjectContainer::addChildAt(DisplayObjectPtr child, int in
     }
     if (old) old->removeChild(child.get());
     if (auto* mc = dynamic_cast<MovieClip*>(child.get())) mc->buildIfNeeded();
-    if (index < 0 || index > numChildren()) throw std::out_of_range("addChildAt: index out of range");
+    index = std::clamp(index, 0, numChildren());  // listeners of the removal may have changed the list
     children_.insert(children_.begin() + index, child);
-    child->setParentInternal(std::static_pointer_cast<DisplayObjectContainer>(shared_from_this()));
+    child->setParentInternal(selfPtr);
     Event added(Event::ADDED, true);
     child->dispatchEvent(added);
     if (onStage()) child->notifyStage(true);
@@ -526,6 +547,8 @@ Rect Graphics::bounds(bool withStrokes) const {
         if (x2 > x1 || y2 > y1) { bb.add(x1, y1); bb.add(x2, y2); }
         if (withStrokes && st.lineWidth >= 0) {
             cairo_set_line_width(cr, std::max(st.lineWidth, 1.0));
+            cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+            cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
             cairo_stroke_extents(cr, &x1, &y1, &x2, &y2);
             if (x2 > x1 || y2 > y1) { bb.add(x1, y1); bb.add(x2, y2); }
         }
@@ -544,10 +567,33 @@ bool Graphics::hit(double x, double y) const {
         if (st.filling && cairo_in_fill(cr, x, y)) hitAny = true;
         else if (st.lineWidth >= 0) {
             cairo_set_line_width(cr, std::max(st.lineWidth, 1.0));
+            cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+            cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
             if (cairo_in_stroke(cr, x, y)) hitAny = true;
         }
     });
     return hitAny;
+}
+
+bool Graphics::singleFillOutline(cairo_t* cr) const {
+    if (ops_.empty()) return false;
+    int fills = 0;
+    bool lines = false;
+    cairo_path_t* path = nullptr;
+    cairo_new_path(cr);
+    replay(cr, nullptr, ops_, [&](const PathState& st) {
+        if (st.lineWidth >= 0) lines = true;
+        if (!st.filling) return;
+        if (++fills == 1) path = cairo_copy_path(cr);
+    });
+    cairo_new_path(cr);
+    bool ok = fills == 1 && !lines && path && path->status == CAIRO_STATUS_SUCCESS;
+    if (ok) {
+        cairo_append_path(cr, path);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    }
+    if (path) cairo_path_destroy(path);
+    return ok;
 }
 
 // ---------------------------------------------------------------- BitmapData

@@ -68,7 +68,8 @@ public:
     Matrix localMatrix() const { return Matrix::compose(x_, y_, scaleX_, scaleY_, rotation_); }
     void setLocalMatrix(const Matrix& m);
 
-    // Size in the parent's space (bounds with strokes); setting it changes the scale.
+    // Size in the parent's space (bounds with strokes, own transform applied, also without a
+    // parent); setting it changes the scale, keeping its sign.
     virtual double width() const;
     virtual double height() const;
     virtual void setWidth(double w);
@@ -119,6 +120,11 @@ public:
     // Hit tests in global (design) coordinates.
     bool hitTestPoint(double gx, double gy, bool shapeFlag = false) const;
     bool hitTestObject(const DisplayObject& other) const;
+
+    // A bubbling event goes to this object, then to each ancestor up to the stage (the path is
+    // fixed before the first listener runs); stopPropagation ends it after the current object.
+    using EventDispatcher::dispatchEvent;
+    bool dispatchEvent(Event& e) override;
 
     // Library symbol or class name, set by the factory that made the object.
     const std::string& symbolName() const { return symbol_; }
@@ -216,6 +222,9 @@ public:
     void render(cairo_t* cr, const Matrix& device, double alpha) const;
     Rect bounds(bool withStrokes) const;
     bool hit(double x, double y) const;
+    // Sets cr's path (in its current user space) to the outline of the one filled area, for
+    // clipping. False, leaving no path, when there are several filled areas, lines or none.
+    bool singleFillOutline(cairo_t* cr) const;
 
 private:
     enum class Op { Fill, EndFill, Line, Move, LineTo, Curve, Rect, RoundRect, Circle, Ellipse };

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "runtime/log.h"
+#include "runtime/runtime.h"
 
 namespace rt {
 
@@ -66,6 +67,7 @@ void MovieClip::buildIfNeeded() {
     if (built_) return;
     built_ = true;
     instances_.assign(def_->placements.size(), {});
+    live_.assign(def_->placements.size(), 0);
     std::vector<std::shared_ptr<MovieClip>> made;
     syncChildren(1, made);
     applyKeys(1);
@@ -85,7 +87,9 @@ void MovieClip::gotoFrame(int frame, bool thenPlay) {
     current_ = frame;
     applyKeys(frame);
     runScript(frame);
-    for (auto& c : made) c->runPendingFirstFrameScripts();
+    // Children the script (or a go to inside it) already removed are left alone.
+    for (auto& c : made)
+        if (c->parent() == this) c->runPendingFirstFrameScripts();
 }
 
 void MovieClip::tickAdvance() {
@@ -93,6 +97,7 @@ void MovieClip::tickAdvance() {
         runPendingFirstFrameScripts();
         return;
     }
+    if (firstScriptTick_ == Runtime::get().frameCount()) return;  // frame 1 showed in no frame yet
     if (!playing_) return;
     int next = current_ + 1;
     if (next > totalFrames()) next = 1;
@@ -103,13 +108,15 @@ void MovieClip::tickAdvance() {
     current_ = next;
     applyKeys(next);
     runScript(next);
-    for (auto& c : made) c->runPendingFirstFrameScripts();
+    for (auto& c : made)
+        if (c->parent() == this) c->runPendingFirstFrameScripts();
 }
 
 void MovieClip::runPendingFirstFrameScripts() {
     auto self = std::static_pointer_cast<MovieClip>(shared_from_this());
     if (pendingFirst_) {
         pendingFirst_ = false;
+        firstScriptTick_ = Runtime::get().frameCount();
         runScript(current_);
     }
     // Children made with this clip's first frame run theirs after it.
@@ -138,19 +145,19 @@ void MovieClip::runScript(int frame) {
 void MovieClip::syncChildren(int frame, std::vector<std::shared_ptr<MovieClip>>& made) {
     const auto& pls = def_->placements;
     if (instances_.size() != pls.size()) instances_.resize(pls.size());
-    // Remove children whose span does not cover the new frame.
+    if (live_.size() != pls.size()) live_.resize(pls.size(), 0);
+    // Spans that end: their children leave (unless code moved them elsewhere).
     for (size_t i = 0; i < pls.size(); ++i) {
+        if (!live_[i] || (pls[i].covers(frame) && pls[i].covers(current_))) continue;
+        live_[i] = 0;
         auto inst = instances_[i].lock();
-        if (!inst) continue;
-        bool keep = pls[i].covers(frame) && pls[i].covers(current_) && inst->parent() == this;
-        if (!keep) {
-            if (inst->parent() == this) removeChild(inst.get());
-            instances_[i].reset();
-        }
+        instances_[i].reset();
+        if (inst && inst->parent() == this) removeChild(inst.get());
     }
     // Create children that enter.
     for (size_t i = 0; i < pls.size(); ++i) {
-        if (!pls[i].covers(frame) || !instances_[i].expired()) continue;
+        if (!pls[i].covers(frame) || live_[i]) continue;
+        live_[i] = 1;  // also when making fails: tried once per span
         const Placement& p = pls[i];
         DisplayObjectPtr obj;
         try {

@@ -8,11 +8,13 @@
 // identity; children whose span ends are removed; re-entering a span makes fresh
 // instances. A go to the current frame changes nothing. Scripts of skipped frames do not
 // run. Children added by code are never touched by the timeline. A go to a frame or label
-// that does not exist throws std::out_of_range.
+// that does not exist throws std::out_of_range. A timeline child that code removes stays
+// away until its span ends; a later span makes a fresh one.
 //
 // A clip's first-frame script runs once, after its parent's frame script when the parent's
 // timeline made it, otherwise at the first frame tick that finds it on the stage, unless a
-// go to came first.
+// go to came first. A clip does not advance in the tick in which its first-frame script ran,
+// so every clip shows its first frame for at least one rendered frame.
 #include <functional>
 #include <map>
 #include <memory>
@@ -101,6 +103,8 @@ private:
     std::shared_ptr<const TimelineDef> def_;
     std::map<int, std::function<void()>> ownScripts_;
     std::vector<std::weak_ptr<DisplayObject>> instances_;  // per placement
+    std::vector<char> live_;                                // per placement: its span is under way
+    long long firstScriptTick_ = -1;                        // the tick in which frame 1's script ran
     int current_ = 1;
     bool playing_ = false;
     bool built_ = false;

@@ -135,7 +135,34 @@ void blurAlpha(cairo_surface_t* s, int radiusX, int radiusY, int passes) {
     cairo_surface_mark_dirty(s);
 }
 
+namespace {
+// The graphics of a mask that is one filled outline and nothing else, or none.
+const Graphics* simpleMaskOutline(const DisplayObject& m) {
+    const Graphics* g = nullptr;
+    if (auto* shape = dynamic_cast<const Shape*>(&m)) g = &shape->graphics();
+    else if (auto* sprite = dynamic_cast<const Sprite*>(&m); sprite && sprite->numChildren() == 0) g = &sprite->graphics();
+    if (!g || !m.filters().empty() || !m.colorTransform().isIdentity()) return nullptr;
+    return g;
+}
+}  // namespace
+
 void renderWithEffects(cairo_t* cr, const DisplayObject& obj, const Matrix& device, double alpha) {
+    // A mask of one filled outline on an object with no other effect is a clip: no offscreen pass.
+    if (auto m = obj.mask(); m && obj.filters().empty() && obj.colorTransform().isIdentity() &&
+                             obj.blendMode() == BlendMode::Normal) {
+        if (const Graphics* g = simpleMaskOutline(*m)) {
+            Matrix rel = obj.globalMatrix().inverted() * m->globalMatrix();
+            cairo_save(cr);
+            applyMatrix(cr, device * rel);
+            bool clipped = g->singleFillOutline(cr);
+            if (clipped) {
+                cairo_clip(cr);
+                obj.renderContent(cr, device, alpha);
+            }
+            cairo_restore(cr);
+            if (clipped) return;
+        }
+    }
     double screenScale = 1;
     if (Stage* st = obj.stage()) screenScale = st->screenMatrix().scaleX();
     double margin = 0;
@@ -159,12 +186,24 @@ void renderWithEffects(cairo_t* cr, const DisplayObject& obj, const Matrix& devi
     if (!obj.colorTransform().isIdentity()) applyColorTransform(content, obj.colorTransform());
 
     if (auto m = obj.mask()) {
-        cairo_surface_t* maskSurf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, area.w, area.h);
+        cairo_surface_t* maskSurf = cairo_image_surface_create(CAIRO_FORMAT_A8, area.w, area.h);
         cairo_t* c3 = cairo_create(maskSurf);
         Matrix rel = obj.globalMatrix().inverted() * m->globalMatrix();
-        m->renderContent(c3, Matrix::translation(-area.x, -area.y) * device * rel, 1.0);
+        // Without glows the content goes straight through the mask (which carries the alpha).
+        bool direct = obj.filters().empty();
+        m->renderContent(c3, Matrix::translation(-area.x, -area.y) * device * rel, direct ? alpha : 1.0);
         cairo_destroy(c3);
         cairo_surface_flush(maskSurf);
+        if (direct) {
+            cairo_save(cr);
+            cairo_identity_matrix(cr);
+            cairo_set_source_surface(cr, content, area.x, area.y);
+            cairo_mask_surface(cr, maskSurf, area.x, area.y);
+            cairo_restore(cr);
+            cairo_surface_destroy(maskSurf);
+            cairo_surface_destroy(content);
+            return;
+        }
         cairo_surface_t* masked = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, area.w, area.h);
         cairo_t* c4 = cairo_create(masked);
         cairo_set_source_surface(c4, content, 0, 0);

@@ -1,7 +1,9 @@
 #include "runtime/runtime.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
+#include <set>
 
 #include "runtime/log.h"
 #include "runtime/movieclip.h"
@@ -50,6 +52,14 @@ void NativeApplication::resetForTests() {
 
 // ---------------------------------------------------------------- Runtime
 
+namespace {
+std::set<Timer*>& runningTimers() {
+    static auto* s = new std::set<Timer*>();
+    return *s;
+}
+void clearDelays();
+}  // namespace
+
 Runtime& Runtime::get() {
     static auto* r = new Runtime();
     return *r;
@@ -59,8 +69,20 @@ Runtime::Runtime() { reset(); }
 
 void Runtime::reset(int w, int h, bool virtualClock) {
     tasks_.clear();
+    clearDelays();
+    // Stop every running timer; the last references they held go after the loop.
+    std::vector<std::shared_ptr<Timer>> released;
+    auto timers = runningTimers();
+    for (Timer* t : timers) {
+        released.push_back(std::move(t->keepAlive_));
+        t->running_ = false;
+        t->task_ = 0;
+    }
+    runningTimers().clear();
+    released.clear();
     Tweens::clear();
-    if (stage_) stage_->removeChildren();
+    // The old stage goes without removal events: their listeners may belong to what is being
+    // thrown away. Its children lose their parent link with it.
     stage_ = std::make_shared<Stage>(w, h);
     virtual_ = virtualClock;
     virtualNow_ = 0;
@@ -74,9 +96,9 @@ double Runtime::nowMs() const {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count();
 }
 
-Runtime::TaskId Runtime::schedule(double dueMs, std::function<void()> fn) {
+Runtime::TaskId Runtime::schedule(double dueMs, std::function<void()> fn, unsigned long long order) {
     TaskId id = nextId_++;
-    tasks_.push_back({dueMs, id, std::move(fn)});
+    tasks_.push_back({dueMs, order ? order : id, id, std::move(fn)});
     return id;
 }
 
@@ -87,7 +109,8 @@ void Runtime::cancel(TaskId id) {
 void Runtime::fireDue(double upTo) {
     while (true) {
         auto it = std::min_element(tasks_.begin(), tasks_.end(), [](const Task& a, const Task& b) {
-            return a.due < b.due || (a.due == b.due && a.id < b.id);
+            if (a.due != b.due) return a.due < b.due;
+            return a.order != b.order ? a.order < b.order : a.id < b.id;
         });
         if (it == tasks_.end() || it->due > upTo) break;
         Task t = std::move(*it);
@@ -126,8 +149,17 @@ void Runtime::tick() {
     if (onRender) onRender();
 }
 
+namespace {
+// Frame times are whole multiples of the frame interval: snap away the drift of adding it.
+double snapToFrame(double t, double rate) {
+    double k = std::round(t * rate / 1000.0);
+    double exact = k * 1000.0 / rate;
+    return std::abs(exact - t) < 1e-6 ? exact : t;
+}
+}  // namespace
+
 void Runtime::stepFrame() {
-    double target = nextFrameAt_ + frameIntervalMs();
+    double target = snapToFrame(nextFrameAt_ + frameIntervalMs(), stage_->frameRate);
     if (virtual_) {
         fireDue(target);
         virtualNow_ = target;
@@ -140,7 +172,7 @@ void Runtime::stepFrame() {
 
 void Runtime::advanceMs(double ms) {
     double end = virtualNow_ + ms;
-    while (nextFrameAt_ + frameIntervalMs() <= end) stepFrame();
+    while (nextFrameAt_ + frameIntervalMs() <= end + 1e-6) stepFrame();
     fireDue(end);
     virtualNow_ = std::max(virtualNow_, end);
 }
@@ -161,7 +193,11 @@ double Runtime::pumpRealTime() {
 
 // ---------------------------------------------------------------- Timer
 
+Timer::Timer(double delayMs, int repeatCount)
+    : delay(delayMs), repeatCount(repeatCount), order_(Runtime::get().newOrder()) {}
+
 Timer::~Timer() {
+    runningTimers().erase(this);
     if (task_) Runtime::get().cancel(task_);
 }
 
@@ -173,22 +209,28 @@ void Timer::arm() {
         auto hold = weak.lock();
         if (!hold && !EventDispatcher::isAlive(raw)) return;
         raw->fire();
-    });
+    }, order_);
 }
 
 void Timer::start() {
     if (running_) return;
     running_ = true;
+    runningTimers().insert(this);
     auto w = weak_from_this().lock();
     if (w) keepAlive_ = std::static_pointer_cast<Timer>(w);
     arm();
 }
 
-void Timer::stop() {
-    if (!running_) return;
+void Timer::halt() {
     running_ = false;
+    runningTimers().erase(this);
     if (task_) Runtime::get().cancel(task_);
     task_ = 0;
+}
+
+void Timer::stop() {
+    if (!running_) return;
+    halt();
     keepAlive_.reset();  // may be the last reference: do nothing after this
 }
 
@@ -207,8 +249,7 @@ void Timer::fire() {
     TimerEvent e(TimerEvent::TIMER);
     dispatchEvent(e);
     if (last && running_) {
-        running_ = false;
-        if (task_) { Runtime::get().cancel(task_); task_ = 0; }
+        halt();
         TimerEvent c(TimerEvent::TIMER_COMPLETE);
         dispatchEvent(c);
         keepAlive_.reset();
@@ -223,12 +264,15 @@ struct Delay {
     double ms;
     bool repeat;
     std::function<void()> fn;
+    unsigned long long order;
 };
 std::map<unsigned, Delay>& delays() {
     static auto* d = new std::map<unsigned, Delay>();
     return *d;
 }
 unsigned g_nextDelay = 1;
+
+void clearDelays() { delays().clear(); }
 
 void armDelay(unsigned id) {
     auto it = delays().find(id);
@@ -241,13 +285,13 @@ void armDelay(unsigned id) {
         if (jt->second.repeat) armDelay(id);
         else delays().erase(jt);
         fn();
-    });
+    }, it->second.order);
 }
 }  // namespace
 
 unsigned setTimeout(std::function<void()> fn, double ms) {
     unsigned id = g_nextDelay++;
-    delays()[id] = {0, ms, false, std::move(fn)};
+    delays()[id] = {0, ms, false, std::move(fn), Runtime::get().newOrder()};
     armDelay(id);
     return id;
 }
@@ -261,7 +305,7 @@ void clearTimeout(unsigned id) {
 
 unsigned setInterval(std::function<void()> fn, double ms) {
     unsigned id = g_nextDelay++;
-    delays()[id] = {0, ms, true, std::move(fn)};
+    delays()[id] = {0, ms, true, std::move(fn), Runtime::get().newOrder()};
     armDelay(id);
     return id;
 }

@@ -3,18 +3,21 @@
 //
 // One frame tick, in this order:
 //   1. clips on the display list advance one frame (pre-order, parents before children;
-//      the entered frames' scripts run; pending first-frame scripts run instead);
+//      the entered frames' scripts run; pending first-frame scripts run instead, and a clip
+//      does not also advance in the tick in which its first-frame script ran);
 //   2. the enter-frame event reaches every listener, on the display list or not, in the
 //      order in which they first listened;
 //   3. tweens step;
 //   4. the frame is rendered (when a renderer is attached).
 // Between ticks, timers and delays that are due fire by the millisecond clock in due-time
-// order, then creation order; then pointer and key input, lifecycle events and finished
+// order, then creation order (of the Timer object, the delay or the interval; a repeating
+// timer keeps its place); then pointer and key input, lifecycle events and finished
 // requests are delivered. Under the virtual clock (tests, headless runs) stepping one frame
 // moves the clock by 1000 / frame rate ms; the desktop run uses the real clock.
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,7 +54,8 @@ class Runtime {
 public:
     static Runtime& get();
 
-    // A fresh stage and clock (tests, program start). Timers, tweens and delays are dropped.
+    // A fresh stage and clock (tests, program start). Timers, tweens and delays are dropped;
+    // the old stage is let go without removal events.
     void reset(int screenWidth = Stage::DESIGN_WIDTH, int screenHeight = Stage::DESIGN_HEIGHT, bool virtualClock = true);
 
     Stage& stage() { return *stage_; }
@@ -76,16 +80,20 @@ public:
     void tick();
     std::function<void()> onRender;
 
-    // Scheduling (timers, delays, intervals). Returns an id.
+    // Scheduling (timers, delays, intervals). Returns an id. Tasks due at the same time run
+    // by `order` (0: a new place after every existing one; see newOrder()).
     using TaskId = unsigned long long;
-    TaskId schedule(double dueMs, std::function<void()> fn);
+    TaskId schedule(double dueMs, std::function<void()> fn, unsigned long long order = 0);
     void cancel(TaskId id);
     void fireDue(double upToMs);
+    // A place in the creation order, for tasks that reschedule themselves.
+    unsigned long long newOrder() { return nextId_++; }
 
 private:
     Runtime();
     struct Task {
         double due;
+        unsigned long long order;
         TaskId id;
         std::function<void()> fn;
     };
@@ -102,11 +110,19 @@ private:
 inline int getTimer() { return Runtime::get().getTimer(); }
 inline Stage& stage() { return Runtime::get().stage(); }
 
+// The system pointer: hidden or shown, and a cursor forced over the automatic choice.
+namespace Mouse {
+inline void hide() { stage().hidePointer(); }
+inline void show() { stage().showPointer(); }
+inline bool hidden() { return stage().pointerHidden(); }
+inline void setCursor(std::optional<Cursor> c) { stage().setForcedCursor(c); }  // none: automatic
+}  // namespace Mouse
+
 // A repeating timer (delay in ms; repeatCount 0 repeats for ever). A running timer is kept
-// alive by the runtime.
+// alive by the runtime; Runtime::reset stops every timer.
 class Timer : public EventDispatcher {
 public:
-    Timer(double delayMs, int repeatCount = 0) : delay(delayMs), repeatCount(repeatCount) {}
+    Timer(double delayMs, int repeatCount = 0);
     ~Timer() override;
     double delay;
     int repeatCount;
@@ -119,10 +135,13 @@ public:
 private:
     void fire();
     void arm();
+    void halt();
     bool running_ = false;
     int count_ = 0;
+    unsigned long long order_ = 0;
     Runtime::TaskId task_ = 0;
     std::shared_ptr<Timer> keepAlive_;
+    friend class Runtime;
 };
 
 // One-shot delays and intervals (ids are never 0).

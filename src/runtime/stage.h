@@ -56,6 +56,10 @@ public:
     void hidePointer() { pointerHidden_ = true; }
     void showPointer() { pointerHidden_ = false; }
     bool pointerHidden() const { return pointerHidden_; }
+    // A cursor that wins over the automatic choice (hand over button mode, else arrow);
+    // none goes back to the automatic one. A hidden pointer stays hidden.
+    void setForcedCursor(std::optional<Cursor> c) { forcedCursor_ = c; }
+    std::optional<Cursor> forcedCursor() const { return forcedCursor_; }
     Cursor cursor() const;
 
 private:
@@ -67,6 +71,7 @@ private:
     double mouseX_ = 0, mouseY_ = 0;
     bool down_ = false;
     bool pointerHidden_ = false;
+    std::optional<Cursor> forcedCursor_;
     std::weak_ptr<DisplayObject> over_, pressed_;
     std::weak_ptr<DisplayObject> drag_;
     bool dragLock_ = false;

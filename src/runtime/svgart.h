@@ -1,8 +1,10 @@
 #pragma once
 // Vector art from SVG files, drawn through librsvg. The SVG's user space is the art's local
 // space (a viewBox with negative origin puts the registration point inside the art). Art
-// can be a whole document or one element of it by id. Rasters are made once per scale
-// step and cached.
+// can be a whole document or one element of it by id. Rasters are made once and cached:
+// art drawn as it was the last time (the usual case) is blitted 1:1, at whole pixels, from a
+// raster made through exactly its transform; art whose scale or rotation is changing (a
+// tween) is drawn from the nearest of eight scale steps an octave, smoothed.
 #include <librsvg/rsvg.h>
 
 #include <memory>
@@ -27,8 +29,13 @@ public:
     Rect bounds(const std::string& id) const;
     // Draws (vector) the document or an element into cr under its current matrix.
     void drawVector(cairo_t* cr, const std::string& id) const;
-    // A cached raster of the element at a scale: the surface and its top-left in user space.
+    // A cached raster of the element at a scale step near `scale` (eight steps an octave):
+    // the surface and its top-left in raster pixels. None when too large to cache.
     cairo_surface_t* raster(const std::string& id, double scale, Point& origin) const;
+    // A cached raster of the element drawn through exactly this linear transform (translation
+    // ignored), for 1:1 blits of art that is not being scaled or turned: the surface and its
+    // top-left relative to where the transform puts the user-space origin.
+    cairo_surface_t* rasterExact(const std::string& id, const Matrix& linear, Point& origin) const;
 
     static void clearCache();
     static size_t cacheBytes();
@@ -56,6 +63,9 @@ private:
     std::shared_ptr<SvgDocument> doc_;
     std::string id_;
     Rect bounds_;
+    // The device transform of the last draw: art drawn as it was last time is blitted from an
+    // exact raster, art whose scale or rotation changes (a tween) from the nearest scale step.
+    mutable Matrix last_{0, 0, 0, 0, 0, 0};
 };
 
 }  // namespace rt

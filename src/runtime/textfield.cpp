@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <regex>
 
 namespace rt {
@@ -41,10 +42,19 @@ TextField::TextField() {
     defaultTextFormat.align = "left";
     defaultTextFormat.underline = false;
     format_ = defaultTextFormat;
+    appliedDefault_ = defaultTextFormat;
+}
+
+void TextField::takeDefaultFormat() {
+    if (defaultTextFormat == appliedDefault_) return;
+    format_.merge(defaultTextFormat);
+    appliedDefault_ = defaultTextFormat;
+    invalidate();
 }
 
 TextField::~TextField() {
     if (layout_) g_object_unref(layout_);
+    dropRaster();
 }
 
 void TextField::invalidate() {
@@ -52,10 +62,16 @@ void TextField::invalidate() {
         g_object_unref(layout_);
         layout_ = nullptr;
     }
+    dropRaster();
+}
+
+void TextField::dropRaster() const {
+    if (raster_.surface) cairo_surface_destroy(raster_.surface);
+    raster_ = Raster{};
 }
 
 void TextField::setText(std::string t) {
-    // A text set by code takes the default format, like a fresh field.
+    takeDefaultFormat();
     if (t == text_ && !isHtml_) return;
     text_ = std::move(t);
     html_ = text_;
@@ -88,6 +104,7 @@ std::string decodeEntities(const std::string& s) {
 }  // namespace
 
 void TextField::setHtmlText(std::string html) {
+    takeDefaultFormat();
     html_ = std::move(html);
     isHtml_ = true;
     // The plain text: tags dropped, breaks kept.
@@ -119,6 +136,17 @@ int TextField::length() const {
 
 TextFormat TextField::getTextFormat() const { return format_; }
 
+void TextField::setTextColor(unsigned rgb) {
+    format_.color = rgb & 0xFFFFFF;
+    invalidate();
+}
+
+void TextField::setLinkStyle(const LinkStyle& ls) {
+    if (ls == linkStyle_) return;
+    linkStyle_ = ls;
+    invalidate();
+}
+
 void TextField::setTextFormat(const TextFormat& f) {
     format_.merge(f);
     invalidate();
@@ -133,9 +161,11 @@ std::string escapeMarkup(const std::string& s) {
 }
 
 // Converts the HTML subset into Pango markup, collecting links.
-std::string htmlToMarkup(const std::string& h, std::vector<std::pair<std::pair<int, int>, std::string>>& links) {
+std::string htmlToMarkup(const std::string& h, const LinkStyle& linkStyle,
+                         std::vector<std::pair<std::pair<int, int>, std::string>>& links) {
     std::string out;
     int plainBytes = 0;
+    int pendingBreaks = 0;
     std::vector<std::string> closers;
     int linkStart = -1;
     std::string linkUrl;
@@ -144,6 +174,11 @@ std::string htmlToMarkup(const std::string& h, std::vector<std::pair<std::pair<i
         if (h[i] != '<') {
             auto next = h.find('<', i);
             std::string txt = decodeEntities(h.substr(i, next == std::string::npos ? std::string::npos : next - i));
+            if (!txt.empty() && pendingBreaks > 0) {
+                out.append(size_t(pendingBreaks), '\n');
+                plainBytes += pendingBreaks;
+                pendingBreaks = 0;
+            }
             out += escapeMarkup(txt);
             plainBytes += int(txt.size());
             i = next == std::string::npos ? h.size() : next;
@@ -158,8 +193,7 @@ std::string htmlToMarkup(const std::string& h, std::vector<std::pair<std::pair<i
         bool closing = !low.empty() && low[0] == '/';
         std::string nameTag = closing ? low.substr(1) : low.substr(0, low.find_first_of(" \t/"));
         if (nameTag == "br" || (closing && nameTag == "p")) {
-            out += "\n";
-            plainBytes += 1;
+            ++pendingBreaks;  // written when text follows: breaks at the end add no line
             continue;
         }
         if (closing) {
@@ -188,7 +222,10 @@ std::string htmlToMarkup(const std::string& h, std::vector<std::pair<std::pair<i
         else if (nameTag == "a") {
             for (auto& [k, v] : attrs(tag)) if (k == "href") linkUrl = v;
             linkStart = plainBytes;
-            out += "<span underline=\"single\" foreground=\"#0645AD\">";
+            char colour[8];
+            std::snprintf(colour, sizeof colour, "#%06X", linkStyle.color & 0xFFFFFF);
+            out += std::string("<span foreground=\"") + colour + "\"" + (linkStyle.underline ? " underline=\"single\"" : "") +
+                   (linkStyle.bold ? " weight=\"bold\"" : "") + ">";
             closers.push_back("</span>");
         } else if (nameTag == "font") {
             std::string s = "<span";
@@ -216,21 +253,28 @@ PangoLayout* TextField::layout() const {
     pango_layout_set_font_description(layout_, fd);
     pango_font_description_free(fd);
     std::string al = format_.align.value_or("left");
+    // Alignment is on the box's sides whatever the script's direction (right-to-left text is
+    // still laid out right to left within its line).
+    pango_layout_set_auto_dir(layout_, FALSE);
     pango_layout_set_alignment(layout_, al == "center" ? PANGO_ALIGN_CENTER : al == "right" ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT);
+    int inner = int(std::max(1.0, boxW_ - 4) * PANGO_SCALE);
     if (wordWrap) {
-        pango_layout_set_width(layout_, int(std::max(1.0, boxW_ - 4) * PANGO_SCALE));
-        pango_layout_set_wrap(layout_, PANGO_WRAP_WORD_CHAR);
-    } else if (al != "left") {
-        // Alignment needs a width; lines still never wrap (each is shorter than this).
-        pango_layout_set_width(layout_, int(std::max(1.0, boxW_ - 4) * PANGO_SCALE));
+        pango_layout_set_width(layout_, inner);
         pango_layout_set_wrap(layout_, PANGO_WRAP_WORD_CHAR);
     }
     links_.clear();
     if (isHtml_) {
-        std::string markup = htmlToMarkup(html_, links_);
+        std::string markup = htmlToMarkup(html_, linkStyle_, links_);
         pango_layout_set_markup(layout_, markup.c_str(), -1);
     } else {
         pango_layout_set_text(layout_, text_.c_str(), int(text_.size()));
+    }
+    if (!wordWrap && al != "left") {
+        // Alignment needs a width. Lines must never wrap, so the width is at least that of
+        // the widest line (which then starts at the left edge, like an overflowing line).
+        PangoRectangle natural;
+        pango_layout_get_extents(layout_, nullptr, &natural);
+        pango_layout_set_width(layout_, std::max(inner, natural.width + PANGO_SCALE));
     }
     if (format_.underline.value_or(false)) {
         PangoAttrList* attrs = pango_layout_get_attributes(layout_);
@@ -270,8 +314,10 @@ double TextField::textHeight() const {
 
 int TextField::numLines() const { return pango_layout_get_line_count(layout()); }
 
-double TextField::width() const { return getBounds(parent()).width; }
-double TextField::height() const { return getBounds(parent()).height; }
+int TextField::missingGlyphs() const { return text_.empty() ? 0 : pango_layout_get_unknown_glyphs_count(layout()); }
+
+double TextField::width() const { return DisplayObject::width(); }
+double TextField::height() const { return DisplayObject::height(); }
 void TextField::setWidth(double w) { boxW_ = std::max(0.0, scaleX() != 0 ? w / std::abs(scaleX()) : w); invalidate(); }
 void TextField::setHeight(double h) { boxH_ = std::max(0.0, scaleY() != 0 ? h / std::abs(scaleY()) : h); invalidate(); }
 
@@ -286,10 +332,7 @@ Rect TextField::contentBounds(bool) const {
 
 bool TextField::hitSelf(double lx, double ly) const { return contentBounds(false).contains(lx, ly); }
 
-void TextField::renderSelf(cairo_t* cr, const Matrix& device, double alpha) const {
-    Rect box = contentBounds(false);
-    cairo_save(cr);
-    applyMatrix(cr, device);
+void TextField::paintBox(cairo_t* cr, const Rect& box, double alpha) const {
     if (background) {
         setSourceRgb(cr, backgroundColor, alpha);
         cairo_rectangle(cr, 0, 0, box.width, box.height);
@@ -310,6 +353,56 @@ void TextField::renderSelf(cairo_t* cr, const Matrix& device, double alpha) cons
         // screen scale matches what was measured.
         pango_cairo_show_layout(cr, layout());
     }
+}
+
+void TextField::renderSelf(cairo_t* cr, const Matrix& device, double alpha) const {
+    Rect box = contentBounds(false);
+    if (box.isEmpty() || alpha <= 0) return;
+    // Upright at the scale of the last draw (or a first draw): blit the cached raster at whole
+    // pixels, made again when the text, format, box or look changed.
+    bool upright = std::abs(device.b) < 1e-9 && std::abs(device.c) < 1e-9 && device.a > 0 && device.d > 0;
+    bool steady = (device.a == lastA_ && device.d == lastD_) || lastA_ < 0;
+    lastA_ = device.a;
+    lastD_ = device.d;
+    int w = int(std::ceil(box.width * device.a)), h = int(std::ceil(box.height * device.d));
+    if (upright && steady && w > 0 && h > 0 && double(w) * h <= 4.0e6) {
+        Raster& r = raster_;
+        bool same = r.surface && r.a == device.a && r.d == device.d && r.boxW == box.width && r.boxH == box.height &&
+                    r.background == background && r.border == border && r.backgroundColor == backgroundColor;
+        if (!same) {
+            dropRaster();
+            r.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+            cairo_t* c = cairo_create(r.surface);
+            cairo_scale(c, device.a, device.d);
+            paintBox(c, box, 1.0);
+            cairo_destroy(c);
+            cairo_surface_flush(r.surface);
+            r.a = device.a;
+            r.d = device.d;
+            r.boxW = box.width;
+            r.boxH = box.height;
+            r.background = background;
+            r.border = border;
+            r.backgroundColor = backgroundColor;
+        }
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        double px = std::round(device.tx), py = std::round(device.ty);
+        cairo_set_source_surface(cr, r.surface, px, py);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_FAST);
+        cairo_rectangle(cr, px, py, w, h);
+        if (alpha >= 1) {
+            cairo_fill(cr);
+        } else {
+            cairo_clip(cr);
+            cairo_paint_with_alpha(cr, alpha);
+        }
+        cairo_restore(cr);
+        return;
+    }
+    cairo_save(cr);
+    applyMatrix(cr, device);
+    paintBox(cr, box, alpha);
     cairo_restore(cr);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Text fields laid out with Pango. A field has a box (width x height in its own space)
 // with a 2-point gutter; its text does not wrap unless wordWrap is set, so lines break only
-// at the line breaks of the text. Sizes are in points of the design canvas.
+// at the line breaks of the text. Sizes are in points of the design canvas. An upright field
+// drawn at the scale of its last draw is blitted from a cached raster at whole pixels.
 #include <pango/pangocairo.h>
 
 #include <optional>
@@ -22,6 +23,15 @@ struct TextFormat {
 
     // Fields set in `o` replace ours.
     void merge(const TextFormat& o);
+    bool operator==(const TextFormat&) const = default;
+};
+
+// How the links of HTML text look (a style sheet's rule for "a").
+struct LinkStyle {
+    unsigned color = 0x0645AD;
+    bool bold = false;
+    bool underline = true;
+    bool operator==(const LinkStyle&) const = default;
 };
 
 inline constexpr const char* DEFAULT_FONT = "Noto Sans, DejaVu Sans, WenQuanYi Micro Hei";
@@ -39,14 +49,22 @@ public:
     void setHtmlText(std::string html);
     int length() const;  // in code points
 
+    // The format of text set from now on: when it has changed since the text was last set,
+    // its set fields are applied to the field's format by the next setText / setHtmlText.
+    // A format given by setTextFormat stays across text changes otherwise.
     TextFormat defaultTextFormat;
     TextFormat getTextFormat() const;
     // Applies the set fields of the format to the whole text.
     void setTextFormat(const TextFormat& f);
+    // The colour of the whole text.
+    unsigned textColor() const { return format_.color.value_or(0); }
+    void setTextColor(unsigned rgb);
+    const LinkStyle& linkStyle() const { return linkStyle_; }
+    void setLinkStyle(const LinkStyle& s);
 
     bool multiline = false;
     bool wordWrap = false;
-    bool selectable = true;
+    bool selectable = true;  // whether the player could select the text (no selection is drawn)
     bool border = false;
     bool background = false;
     unsigned backgroundColor = 0xFFFFFF;
@@ -56,6 +74,8 @@ public:
     double textWidth() const;
     double textHeight() const;
     int numLines() const;
+    // Characters of the text that no installed font can show (0 when every script is covered).
+    int missingGlyphs() const;
 
     // The box (own space).
     double boxWidth() const { return boxW_; }
@@ -78,13 +98,26 @@ public:
 
 private:
     void invalidate();
+    void takeDefaultFormat();
     PangoLayout* layout() const;
-    TextFormat format_;
+    void paintBox(cairo_t* cr, const Rect& box, double alpha) const;  // cr in the field's space
+    void dropRaster() const;
+    TextFormat format_, appliedDefault_;
+    LinkStyle linkStyle_;
     std::string text_, html_;
     bool isHtml_ = false;
     double boxW_ = 100, boxH_ = 100;
     mutable PangoLayout* layout_ = nullptr;
     mutable std::vector<std::pair<std::pair<int, int>, std::string>> links_;  // byte range -> url
+    // The field drawn once at an upright device scale and blitted while nothing changes.
+    struct Raster {
+        cairo_surface_t* surface = nullptr;
+        double a = 0, d = 0, boxW = 0, boxH = 0;
+        bool background = false, border = false;
+        unsigned backgroundColor = 0;
+    };
+    mutable Raster raster_;
+    mutable double lastA_ = -1, lastD_ = -1;  // device scale of the last draw
 };
 
 // The shared Pango context used for measuring and laying out every field.

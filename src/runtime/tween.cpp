@@ -43,6 +43,42 @@ Ease rough(double strength, int points, unsigned seed) {
         return t + j * (1 - t) * 4 * t;
     };
 }
+Ease rough(const RoughEase& prm) {
+    int n = std::max(2, prm.points);
+    Ease templ = prm.templ ? prm.templ : Ease(linear);
+    std::mt19937 gen(prm.seed);
+    std::uniform_real_distribution<double> unit(0, 1);
+    // Knots (x, y): the ends on the template, the inner ones jittered.
+    std::vector<std::pair<double, double>> knots;
+    knots.emplace_back(0.0, templ(0.0));
+    for (int i = 1; i < n; ++i) {
+        double x = prm.randomize ? unit(gen) : double(i) / n;
+        double shape = 1;
+        switch (prm.taper) {
+            case RoughTaper::None: shape = 1; break;
+            case RoughTaper::In: shape = x; break;
+            case RoughTaper::Out: shape = 1 - x; break;
+            case RoughTaper::Both: shape = 1 - std::abs(2 * x - 1); break;
+        }
+        double amp = prm.strength * 0.04 * shape;
+        double sign = prm.randomize ? (unit(gen) * 2 - 1) : (i % 2 ? 1.0 : -1.0);
+        knots.emplace_back(x, templ(x) + sign * amp);
+    }
+    knots.emplace_back(1.0, 1.0);
+    std::sort(knots.begin(), knots.end());
+    if (prm.clamp)
+        for (auto& k : knots) k.second = std::clamp(k.second, 0.0, 1.0);
+    return [knots](double t) {
+        if (t <= 0) return knots.front().second;
+        if (t >= 1) return 1.0;
+        auto it = std::upper_bound(knots.begin(), knots.end(), t, [](double v, const std::pair<double, double>& k) { return v < k.first; });
+        const auto& b = *it;
+        const auto& a = *(it - 1);
+        double span = b.first - a.first;
+        double f = span > 0 ? (t - a.first) / span : 1;
+        return a.second + (b.second - a.second) * f;
+    };
+}
 }  // namespace Eases
 
 namespace {
@@ -87,16 +123,18 @@ void Tweens::to(const std::shared_ptr<DisplayObject>& target, double seconds, Tw
     // Overwrite: older tweens of this target give up the properties named here.
     for (auto& t : tweens()) {
         if (t->raw != target.get() || t->done) continue;
+        bool lost = false;
         for (size_t i = 0; i < t->names.size();) {
             if (std::find(rec->names.begin(), rec->names.end(), t->names[i]) != rec->names.end()) {
                 t->names.erase(t->names.begin() + i);
                 if (i < t->from.size()) t->from.erase(t->from.begin() + i);
                 t->to.erase(t->to.begin() + i);
+                lost = true;
             } else {
                 ++i;
             }
         }
-        if (t->names.empty() && !t->onComplete) t->done = true;
+        if (lost && t->names.empty()) t->done = true;
     }
     tweens().push_back(rec);
 }
@@ -151,6 +189,7 @@ void startTransition(const std::shared_ptr<DisplayObject>& target, const Transit
     if (!target) return;
     bool in = tr.direction == TransitionDirection::In;
     Ease ease = tr.ease ? tr.ease : Ease(Eases::strongOut);
+    if (in) target->setVisible(true);
     if (tr.type == TransitionType::Zoom) {
         double sx = target->scaleX(), sy = target->scaleY();
         if (in) {

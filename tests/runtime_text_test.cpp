@@ -1,0 +1,270 @@
+// Text fields: measurement, line breaking, formats, HTML text and scripts of every language.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/runtime.h"
+#include "runtime/textfield.h"
+
+namespace {
+
+class Text : public ::testing::Test {
+protected:
+    void SetUp() override { rt::Runtime::get().reset(); }
+    void TearDown() override { rt::Runtime::get().reset(); }
+};
+
+std::shared_ptr<rt::TextField> field(const std::string& text, double size = 20, bool bold = false) {
+    auto tf = std::make_shared<rt::TextField>();
+    rt::TextFormat f;
+    f.size = size;
+    f.bold = bold;
+    tf->setTextFormat(f);
+    tf->setBoxSize(400, 100);
+    tf->setText(text);
+    return tf;
+}
+
+// True when some pixel of the field's box differs from the white background.
+bool hasInk(const rt::TextField& tf) {
+    rt::BitmapData bd(int(tf.boxWidth()), int(tf.boxHeight()), false, 0xFFFFFFFF);
+    bd.draw(tf);
+    for (int y = 0; y < bd.height(); ++y)
+        for (int x = 0; x < bd.width(); ++x)
+            if (bd.getPixel(x, y) != 0xFFFFFF) return true;
+    return false;
+}
+
+TEST_F(Text, MeasuredWidthGrowsWithTheText) {
+    const std::vector<std::string> texts = {"i", "iW", "iW Make", "iW Makeover Salon"};
+    double prev = 0;
+    for (const auto& t : texts) {
+        auto tf = field(t);
+        EXPECT_GT(tf->textWidth(), prev) << t;
+        EXPECT_GT(tf->textHeight(), 15) << t;  // about a line of 20-point text
+        EXPECT_LT(tf->textHeight(), 40) << t;
+        prev = tf->textWidth();
+    }
+    EXPECT_EQ(0, field("")->textWidth());
+}
+
+TEST_F(Text, BiggerAndBolderTextIsWider) {
+    const std::string t = "Doll Makeover";
+    EXPECT_GT(field(t, 20, true)->textWidth(), field(t, 20, false)->textWidth());
+    EXPECT_GT(field(t, 40)->textWidth(), 1.8 * field(t, 20)->textWidth());
+    EXPECT_GT(field(t, 40)->textHeight(), field(t, 20)->textHeight());
+}
+
+TEST_F(Text, WithoutWrapLinesBreakOnlyAtLineBreaks) {
+    struct Case {
+        std::string text;
+        bool wrap;
+        int lines;
+    };
+    const std::vector<Case> cases = {
+        {"one two three four five six seven eight nine ten", false, 1},
+        {"one\ntwo\nthree", false, 3},
+        {"one two three four five six seven eight nine ten", true, 2},  // at least
+    };
+    for (const auto& c : cases) {
+        auto tf = std::make_shared<rt::TextField>();
+        tf->multiline = true;
+        tf->wordWrap = c.wrap;
+        tf->setBoxSize(120, 300);
+        tf->setText(c.text);
+        if (c.wrap) {
+            EXPECT_GE(tf->numLines(), c.lines) << c.text;
+        } else {
+            EXPECT_EQ(c.lines, tf->numLines()) << c.text;
+        }
+    }
+    // A long unwrapped line is measured whole, beyond its box.
+    auto tf = std::make_shared<rt::TextField>();
+    tf->setBoxSize(50, 30);
+    tf->setText("a line much longer than its little box");
+    EXPECT_GT(tf->textWidth(), 150);
+    // Centred text is measured the same as left-aligned text.
+    auto centred = std::make_shared<rt::TextField>();
+    rt::TextFormat f;
+    f.align = "center";
+    centred->setTextFormat(f);
+    centred->setBoxSize(50, 30);
+    centred->setText("a line much longer than its little box");
+    EXPECT_EQ(1, centred->numLines());
+    EXPECT_NEAR(tf->textWidth(), centred->textWidth(), 0.5);
+}
+
+TEST_F(Text, EveryScriptRendersWithAFontThatCoversIt) {
+    struct Case {
+        const char* script;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"Latin", "Make-up Salon \xC3\xA9\xC3\xB1"},
+        {"Cyrillic", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"},                  // Привет
+        {"Greek", "\xCE\x93\xCE\xB5\xCE\xB9\xCE\xB1"},                                      // Γεια
+        {"Chinese", "\xE4\xBD\xA0\xE5\xA5\xBD\xE4\xB8\x96\xE7\x95\x8C"},                    // 你好世界
+        {"Japanese", "\xE3\x81\x93\xE3\x82\x93\xE3\x81\xAB\xE3\x81\xA1\xE3\x81\xAF"},      // こんにちは
+        {"Korean", "\xEC\x95\x88\xEB\x85\x95\xED\x95\x98\xEC\x84\xB8\xEC\x9A\x94"},        // 안녕하세요
+        {"Arabic", "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7"},                             // مرحبا
+        {"Thai", "\xE0\xB8\xAA\xE0\xB8\xA7\xE0\xB8\xB1\xE0\xB8\xAA\xE0\xB8\x94\xE0\xB8\xB5"},  // สวัสดี
+        {"Devanagari", "\xE0\xA4\xA8\xE0\xA4\xAE\xE0\xA4\xB8\xE0\xA5\x8D\xE0\xA4\xA4\xE0\xA5\x87"},  // नमस्ते
+        {"Hebrew", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"},                                     // שלום
+        {"Turkish", "\xC4\x9E\xC3\xBC\xC5\x9F\xC4\xB1\xC3\xA7"},                            // Ğüşıç
+    };
+    for (const auto& c : cases) {
+        auto tf = field(c.text, 24);
+        EXPECT_EQ(0, tf->missingGlyphs()) << c.script;
+        EXPECT_GT(tf->textWidth(), 10) << c.script;
+        EXPECT_TRUE(hasInk(*tf)) << c.script;
+    }
+    // A character no font has is reported.
+    EXPECT_GT(field("\xF3\xB0\x80\x80")->missingGlyphs(), 0);  // a private-use code point
+}
+
+TEST_F(Text, AlignmentIsOnTheBoxSidesForEveryScript) {
+    struct Case {
+        std::string text;
+        const char* align;
+        const char* side;  // where the ink is: "left", "middle" or "right" of a 400-wide box
+    };
+    const std::string arabic = "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7";
+    const std::vector<Case> cases = {
+        {"Salon", "left", "left"},  {"Salon", "center", "middle"}, {"Salon", "right", "right"},
+        {arabic, "left", "left"},   {arabic, "center", "middle"},  {arabic, "right", "right"},
+    };
+    for (const auto& c : cases) {
+        auto tf = field(c.text, 24);
+        rt::TextFormat f;
+        f.align = c.align;
+        tf->setTextFormat(f);
+        rt::BitmapData bd(400, 100, false, 0xFFFFFFFF);
+        bd.draw(*tf);
+        int first = 400, last = -1;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 400; ++x)
+                if (bd.getPixel(x, y) != 0xFFFFFF) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+        std::string side = last < 200 ? "left" : first > 200 ? "right" : (first > 100 && last < 300) ? "middle" : "?";
+        EXPECT_EQ(c.side, side) << c.align << " " << c.text << " (ink " << first << ".." << last << ")";
+    }
+}
+
+TEST_F(Text, LengthCountsCodePoints) {
+    EXPECT_EQ(3, field("\xE4\xBD\xA0\xE5\xA5\xBD\xE5\x90\x97")->length());
+    EXPECT_EQ(5, field("abc\xC3\xA9\n")->length());
+    EXPECT_EQ(0, field("")->length());
+}
+
+TEST_F(Text, TheDefaultFormatAppliesToTextSetAfterIt) {
+    auto tf = std::make_shared<rt::TextField>();
+    tf->setText("Salon");
+    double small = tf->textWidth();
+    rt::TextFormat big;
+    big.size = 36;
+    big.bold = true;
+    tf->defaultTextFormat.merge(big);
+    tf->setText("Salon!");
+    EXPECT_EQ(36, tf->getTextFormat().size.value());
+    EXPECT_TRUE(tf->getTextFormat().bold.value());
+    EXPECT_GT(tf->textWidth(), 2 * small);
+    // A format set on the text stays when the text changes.
+    rt::TextFormat red;
+    red.color = 0xFF0000;
+    tf->setTextFormat(red);
+    tf->setText("Salon?");
+    EXPECT_EQ(0xFF0000u, tf->getTextFormat().color.value());
+    EXPECT_EQ(36, tf->getTextFormat().size.value());
+}
+
+TEST_F(Text, ColourAndBackground) {
+    auto tf = field("MMMM", 30);
+    rt::TextFormat f;
+    f.color = 0xFF0000;
+    tf->setTextFormat(f);
+    tf->background = true;
+    tf->backgroundColor = 0x0000FF;
+    rt::BitmapData bd(400, 100, true, 0);
+    bd.draw(*tf);
+    EXPECT_EQ(0xFF0000FFu, bd.getPixel32(390, 90));  // background in the box's corner
+    bool red = false;
+    for (int y = 0; y < 50 && !red; ++y)
+        for (int x = 0; x < 100 && !red; ++x) red = bd.getPixel32(x, y) == 0xFFFF0000;
+    EXPECT_TRUE(red);
+}
+
+TEST_F(Text, BoxSizeHitAndAutoSize) {
+    auto tf = field("Hello", 20);
+    tf->setBoxSize(200, 40);
+    EXPECT_EQ(200, tf->width());
+    EXPECT_EQ(40, tf->height());
+    tf->setWidth(300);  // setting the size changes the box, not the scale
+    EXPECT_EQ(300, tf->boxWidth());
+    EXPECT_EQ(1, tf->scaleX());
+    tf->setScale(2);
+    EXPECT_EQ(600, tf->width());
+    tf->setScale(1);
+    tf->setPosition(100, 100);
+    rt::stage().addChild(tf);
+    EXPECT_EQ(tf.get(), rt::stage().pointerTargetAt(350, 120));  // anywhere in the box
+    tf->mouseEnabled = false;
+    EXPECT_EQ(&rt::stage(), rt::stage().pointerTargetAt(350, 120));
+    EXPECT_TRUE(tf->selectable);
+    tf->selectable = false;
+    EXPECT_FALSE(tf->selectable);
+
+    auto grow = field("A fairly long line of text for its box", 20);
+    grow->setBoxSize(20, 5);
+    grow->autoSize = "left";
+    EXPECT_NEAR(grow->textWidth() + 4, grow->width(), 1e-6);
+    EXPECT_NEAR(grow->textHeight() + 4, grow->height(), 1e-6);
+}
+
+TEST_F(Text, HtmlTextKeepsThePlainTextAndItsLinks) {
+    auto tf = std::make_shared<rt::TextField>();
+    tf->setBoxSize(600, 60);
+    tf->setHtmlText("<p><b>Privacy</b> &amp; rules:<br/>read <a href=\"https://example.org/p\">here</a></p>");
+    EXPECT_EQ("Privacy & rules:\nread here", tf->text());
+    EXPECT_EQ(2, tf->numLines());
+    // The link is found under the pointer on the second line, right of "read ".
+    double lineH = tf->textHeight() / 2;
+    std::string found;
+    for (double x = 2; x < 200 && found.empty(); x += 2) found = tf->linkAt(x, 2 + lineH * 1.5);
+    EXPECT_EQ("https://example.org/p", found);
+    EXPECT_EQ("", tf->linkAt(4, 2 + lineH * 0.5));
+    // Links take the field's link style.
+    auto styled = std::make_shared<rt::TextField>();
+    styled->setBoxSize(300, 40);
+    rt::TextFormat big;
+    big.size = 30;
+    styled->setTextFormat(big);
+    styled->setHtmlText("<a href=\"x\">MMMM</a>");
+    auto hasColour = [](const rt::TextField& t, unsigned rgb) {
+        rt::BitmapData bd(int(t.boxWidth()), int(t.boxHeight()), true, 0);
+        bd.draw(t);
+        for (int y = 0; y < bd.height(); ++y)
+            for (int x = 0; x < bd.width(); ++x)
+                if (bd.getPixel32(x, y) == (0xFF000000u | rgb)) return true;
+        return false;
+    };
+    double plainWidth = styled->textWidth();
+    styled->setLinkStyle({0xFF9715, true, false});
+    EXPECT_TRUE(hasColour(*styled, 0xFF9715));
+    EXPECT_GT(styled->textWidth(), plainWidth);  // bold
+    // The text colour of the whole field.
+    auto coloured = field("MMMM", 30);
+    coloured->setTextColor(0x00AA00);
+    EXPECT_EQ(0x00AA00u, coloured->textColor());
+    EXPECT_TRUE(hasColour(*coloured, 0x00AA00));
+    // Broken markup does not throw; the text is kept.
+    tf->setHtmlText("<b>open <font color=\"#FF0000\">and unclosed");
+    EXPECT_EQ("open and unclosed", tf->text());
+    EXPECT_GT(tf->textWidth(), 0);
+}
+
+}  // namespace
