@@ -138,15 +138,19 @@ bool SvgDocument::hasElement(const std::string& id) const {
 
 Rect SvgDocument::bounds(const std::string& id) const {
     if (id.empty()) return viewBox_;
-    // librsvg misplaces the geometry when the viewport does not start at 0,0: ask with the
-    // viewBox moved to the origin and move the answer back.
-    RsvgRectangle vp{0, 0, viewBox_.width, viewBox_.height}, ink, logical;
-    GError* err = nullptr;
-    if (!rsvg_handle_get_geometry_for_layer(handle_, ("#" + id).c_str(), &vp, &ink, &logical, &err)) {
-        if (err) g_error_free(err);
-        return {};
-    }
-    return {ink.x + viewBox_.x, ink.y + viewBox_.y, ink.width, ink.height};
+    if (auto it = boundsCache_.find(id); it != boundsCache_.end()) return it->second;
+    // Measured by drawing: librsvg's own geometry query misplaces elements with opacity,
+    // some stroked paths and viewBoxes off the origin.
+    cairo_surface_t* rec = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
+    cairo_t* cr = cairo_create(rec);
+    drawVector(cr, id);
+    cairo_destroy(cr);
+    double x = 0, y = 0, w = 0, h = 0;
+    cairo_recording_surface_ink_extents(rec, &x, &y, &w, &h);
+    cairo_surface_destroy(rec);
+    Rect r = (w > 0 && h > 0) ? Rect{x, y, w, h} : Rect{};
+    boundsCache_[id] = r;
+    return r;
 }
 
 void SvgDocument::drawVector(cairo_t* cr, const std::string& id) const {

@@ -7,6 +7,7 @@
 // tween) is drawn from the nearest of eight scale steps an octave, smoothed.
 #include <librsvg/rsvg.h>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -45,6 +46,7 @@ private:
     RsvgHandle* handle_ = nullptr;
     std::string path_;
     Rect viewBox_;
+    mutable std::map<std::string, Rect> boundsCache_;
 };
 
 class SvgArt : public DisplayObject {
