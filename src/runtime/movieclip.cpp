@@ -82,6 +82,10 @@ void MovieClip::gotoFrame(int frame, bool thenPlay) {
     playing_ = thenPlay && totalFrames() > 1;
     if (frame == current_) return;  // changes nothing; a pending first-frame script stays pending
     pendingFirst_ = false;          // the first frame was skipped: its script does not run
+    enterFrame(frame);
+}
+
+void MovieClip::enterFrame(int frame) {
     std::vector<std::shared_ptr<MovieClip>> made;
     syncChildren(frame, made);
     current_ = frame;
@@ -103,13 +107,7 @@ void MovieClip::tickAdvance() {
     if (next > totalFrames()) next = 1;
     if (next == current_) return;
     auto self = std::static_pointer_cast<MovieClip>(shared_from_this());
-    std::vector<std::shared_ptr<MovieClip>> made;
-    syncChildren(next, made);
-    current_ = next;
-    applyKeys(next);
-    runScript(next);
-    for (auto& c : made)
-        if (c->parent() == this) c->runPendingFirstFrameScripts();
+    enterFrame(next);
 }
 
 void MovieClip::runPendingFirstFrameScripts() {

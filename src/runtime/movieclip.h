@@ -95,6 +95,8 @@ public:
 
 private:
     void gotoFrame(int frame, bool thenPlay);
+    // Makes and removes the frame's children, then runs its script and the new clips' first ones.
+    void enterFrame(int frame);
     void syncChildren(int frame, std::vector<std::shared_ptr<MovieClip>>& made);
     void applyKeys(int frame);
     void runScript(int frame);

@@ -88,22 +88,27 @@ static Rect readViewBox(RsvgHandle* h) {
     return {0, 0, pw > 0 ? pw : 100, ph > 0 ? ph : 100};
 }
 
+std::shared_ptr<SvgDocument> SvgDocument::adopt(RsvgHandle* h, GError* err, const std::string& key, const char* what) {
+    if (!h) {
+        std::string msg = err ? err->message : "unknown error";
+        if (err) g_error_free(err);
+        throw std::runtime_error(std::string("cannot ") + what + " art " + key + ": " + msg);
+    }
+    rsvg_handle_set_dpi(h, 72);
+    auto d = std::shared_ptr<SvgDocument>(new SvgDocument());
+    d->handle_ = h;
+    d->path_ = key;
+    d->viewBox_ = readViewBox(h);
+    return d;
+}
+
 std::shared_ptr<SvgDocument> SvgDocument::load(const std::string& path) {
     auto& cache = docCache();
     if (auto it = cache.find(path); it != cache.end())
         if (auto d = it->second.lock()) return d;
     GError* err = nullptr;
     RsvgHandle* h = rsvg_handle_new_from_file(path.c_str(), &err);
-    if (!h) {
-        std::string msg = err ? err->message : "unknown error";
-        if (err) g_error_free(err);
-        throw std::runtime_error("cannot load art " + path + ": " + msg);
-    }
-    rsvg_handle_set_dpi(h, 72);
-    auto d = std::shared_ptr<SvgDocument>(new SvgDocument());
-    d->handle_ = h;
-    d->path_ = path;
-    d->viewBox_ = readViewBox(h);
+    auto d = adopt(h, err, path, "load");
     cache[path] = d;
     keepDocs().push_back(d);
     return d;
@@ -113,17 +118,7 @@ std::shared_ptr<SvgDocument> SvgDocument::fromData(const std::string& svg, const
     if (svg.empty()) throw std::runtime_error("cannot parse art " + key + ": no data");
     GError* err = nullptr;
     RsvgHandle* h = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &err);
-    if (!h) {
-        std::string msg = err ? err->message : "unknown error";
-        if (err) g_error_free(err);
-        throw std::runtime_error("cannot parse art " + key + ": " + msg);
-    }
-    rsvg_handle_set_dpi(h, 72);
-    auto d = std::shared_ptr<SvgDocument>(new SvgDocument());
-    d->handle_ = h;
-    d->path_ = key;
-    d->viewBox_ = readViewBox(h);
-    return d;
+    return adopt(h, err, key, "parse");
 }
 
 SvgDocument::~SvgDocument() {

@@ -43,6 +43,7 @@ public:
 
 private:
     SvgDocument() = default;
+    static std::shared_ptr<SvgDocument> adopt(RsvgHandle* h, GError* err, const std::string& key, const char* what);
     RsvgHandle* handle_ = nullptr;
     std::string path_;
     Rect viewBox_;
