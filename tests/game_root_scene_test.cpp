@@ -98,6 +98,12 @@ protected:
         return d.run(*parsed) == 0 ? "" : d.error();
     }
 
+    // The tool scenes show their next buttons after their counted steps (tested with the
+    // scenes); the flow tests show them directly.
+    void reveal(const char* name) {
+        if (auto* c = root().getChildByName(name)) c->setVisible(true);
+    }
+
     bool shown(const char* name) {
         auto* c = root().getChildByName(name);
         return c && c->visible();
@@ -119,20 +125,22 @@ TEST_F(RootFixture, PlayThroughVisitsEveryScreenInOrderWithOneSetUpPerVisit) {
         const char* steps;
         int frame;
         Counts setUps;
+        const char* reveal = nullptr;  // a tool scene's next button, shown as if its four steps were done
     };
     // Each leg waits several ticks on its screen, so a set-up that ran twice would show.
     const Leg legs[] = {
         {"wait 8", 2, {{"initC", 1}}},
         {"tap play_btn; wait 8", 3, {{"initC", 1}, {"initE", 1}}},
         {"wait 60; tap nz_btn; wait 20; tap next_btn; wait 8", 7, {{"initC", 1}, {"initE", 1}}},
-        {"tap next_btn1; wait 8", 8, {{"initC", 1}, {"initE", 1}}},
-        {"tap next_btn2; wait 8", 4, {{"initC", 1}, {"initE", 1}, {"initD", 1}}},
+        {"tap next_btn1; wait 8", 8, {{"initC", 1}, {"initE", 1}}, "next_btn1"},
+        {"tap next_btn2; wait 8", 4, {{"initC", 1}, {"initE", 1}, {"initD", 1}}, "next_btn2"},
         {"tap next_btn; wait 8", 5, {{"initC", 1}, {"initE", 1}, {"initD", 1}, {"initA", 1}}},
         {"tap show_btn; wait 8", 6, {{"initC", 1}, {"initE", 1}, {"initD", 1}, {"initA", 1}, {"init2", 1}}},
         {"tap replay_btn; wait 8", 2, {{"initC", 2}, {"initE", 1}, {"initD", 1}, {"initA", 1}, {"init2", 1}}},
     };
     for (const Leg& leg : legs) {
         SCOPED_TRACE(leg.steps);
+        if (leg.reveal) reveal(leg.reveal);
         ASSERT_EQ(run(leg.steps), "");
         EXPECT_EQ(root().currentFrame(), leg.frame);
         EXPECT_FALSE(root().isPlaying());
@@ -275,7 +283,9 @@ TEST_F(RootFixture, InterstitialPointsHoldTheGameUntilTheyContinue) {
     held[0]();
     EXPECT_EQ(root().currentFrame(), game::RootScene::FRAME_INTRO);
 
-    ASSERT_EQ(run("screen 8; wait 2; tap next_btn2; wait 3"), "");
+    ASSERT_EQ(run("screen 8; wait 2"), "");
+    reveal("next_btn2");
+    ASSERT_EQ(run("tap next_btn2; wait 3"), "");
     EXPECT_EQ(root().currentFrame(), game::RootScene::FRAME_TOOLS_B);
     ASSERT_EQ(held.size(), 2u);
     held[1]();
@@ -400,6 +410,7 @@ TEST_P(RootLabels, LabelClipsShowTheirTextUpperCasedAndFitted) {
     for (const LabelCase& l : kLabels) {
         SCOPED_TRACE(l.path);
         root().gotoAndStop(l.frame);
+        reveal("next_btn1");
         auto* tf = dynamic_cast<rt::TextField*>(app::findByPath(l.path));
         ASSERT_NE(tf, nullptr);
         auto text = loc.getTxt(l.key);

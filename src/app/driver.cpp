@@ -126,17 +126,22 @@ rt::DisplayObject* findByPath(const std::string& path) {
     std::string p;
     while (std::getline(ss, p, '.')) parts.push_back(p);
     if (parts.empty()) return nullptr;
-    // The first part is searched anywhere; later parts are looked for below it.
+    // The first part is searched anywhere, shallower objects first (so the screen's own
+    // `next_btn` wins over one deep inside a panel); later parts are looked for below it.
     std::vector<rt::DisplayObject*> candidates;
-    std::function<void(rt::DisplayObject*)> collect = [&](rt::DisplayObject* d) {
-        auto* c = dynamic_cast<rt::DisplayObjectContainer*>(d);
-        if (!c) return;
-        for (auto& k : c->children()) {
-            if (k->name == parts[0] && effectivelyVisible(k.get())) candidates.push_back(k.get());
-            collect(k.get());
+    std::vector<rt::DisplayObject*> level{&rt::stage()};
+    while (!level.empty()) {
+        std::vector<rt::DisplayObject*> next;
+        for (rt::DisplayObject* d : level) {
+            auto* c = dynamic_cast<rt::DisplayObjectContainer*>(d);
+            if (!c) continue;
+            for (auto& k : c->children()) {
+                if (k->name == parts[0] && effectivelyVisible(k.get())) candidates.push_back(k.get());
+                next.push_back(k.get());
+            }
         }
-    };
-    collect(&rt::stage());
+        level = std::move(next);
+    }
     for (rt::DisplayObject* cand : candidates) {
         rt::DisplayObject* cur = cand;
         for (size_t i = 1; cur && i < parts.size(); ++i) cur = findNamed(cur, parts[i], false);

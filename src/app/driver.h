@@ -24,7 +24,7 @@ struct Step {
 std::optional<std::vector<Step>> parseSteps(const std::string& script, std::string& error);
 
 // The first visible object with that instance name (a dotted path narrows it), searched
-// from the stage depth first.
+// from the stage level by level (shallowest first).
 rt::DisplayObject* findByPath(const std::string& path);
 
 // The display list as JSON: each object has name, symbol (its library symbol, else its class),

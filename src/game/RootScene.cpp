@@ -3,6 +3,12 @@
 #include <cmath>
 #include <exception>
 
+#include "game/FacePaint.h"
+#include "game/ItemPanel.h"
+#include "game/Outfit.h"
+#include "game/ShowScreen.h"
+#include "game/Sounds.h"
+#include "game/ToolScenes.h"
 #include "localization/LocalizationGAMETITLE.h"
 #include "runtime/log.h"
 #include "runtime/random.h"
@@ -23,9 +29,6 @@ void quietly(F&& f) {
     }
 }
 
-// The face-care close-up and the dress-up full figure of the doll, in save_mc's space.
-constexpr double kCloseUpX = -856, kCloseUpY = 953, kCloseUpScale = 6.66;
-constexpr double kFigureX = -295, kFigureY = 42, kFigureScale = 1.33;
 constexpr int kPaintGuideRestFrame = 8;
 
 }  // namespace
@@ -33,6 +36,11 @@ constexpr int kPaintGuideRestFrame = 8;
 RootScene::RootScene(std::shared_ptr<const rt::TimelineDef> def) : rt::MovieClip(std::move(def)) {
     name = "root1";
     personArray = newOutfit();
+    sounds = std::make_shared<Sounds>(*this);
+    show = std::make_shared<ShowScreen>(*this);
+    paint = std::make_shared<FacePaint>(*this);
+    panel = std::make_shared<ItemPanel>(*this);
+    tools = std::make_shared<ToolScenes>(*this);
     addFrameScript(FRAME_START, [this] { frame1Script(); });
     addFrameScript(FRAME_TITLE, [this] { frame2Script(); });
     addFrameScript(FRAME_INTRO, [this] { frame3Script(); });
@@ -45,10 +53,13 @@ RootScene::RootScene(std::shared_ptr<const rt::TimelineDef> def) : rt::MovieClip
 
 RootScene::~RootScene() = default;
 
-std::vector<int> RootScene::newOutfit() {
-    std::vector<int> outfit(OUTFIT_SIZE, 0);
-    outfit[0] = OUTFIT_LEAD;
-    return outfit;
+std::vector<int> RootScene::newOutfit() { return newPersonArray(); }
+
+void RootScene::showOutfit() { displayPerson(personArray, personMc()); }
+
+void RootScene::resetGame(rt::Event&) {
+    clickSound();
+    game::resetGame(personArray, personFlag, personMc(), clip("sb_mc"));
 }
 
 localization::LocalizationGAMETITLE& RootScene::catalogue() {
@@ -67,6 +78,34 @@ rt::MovieClip* RootScene::personMc() const {
     auto* s = saveMc();
     return s ? s->child<rt::MovieClip>("person_mc") : nullptr;
 }
+
+// ---- Sounds (forwarded to the sound component) ----------------------------------------
+
+void RootScene::activateSound(bool activate) { if (sounds) sounds->activateSound(activate); }
+void RootScene::resetButtonGlows() { if (sounds) sounds->resetButtonGlows(); }
+void RootScene::makeGameSounds() { if (sounds) sounds->makeGameSounds(); }
+void RootScene::restoreSoundToggles() { if (sounds) sounds->restoreSoundToggles(); }
+void RootScene::replaySoundBookkeeping() { if (sounds) sounds->replaySoundBookkeeping(); }
+void RootScene::makeEffectGlow() { if (sounds) sounds->makeEffectGlow(); }
+void RootScene::clickSound() { if (sounds) sounds->clickSound(); }
+void RootScene::introWakeSound() { if (sounds) sounds->introWakeSound(); }
+void RootScene::introAlarmSound() { if (sounds) sounds->introAlarmSound(); }
+void RootScene::introStopSound() { if (sounds) sounds->introStopSound(); }
+void RootScene::introEndSound() { if (sounds) sounds->introEndSound(); }
+void RootScene::onOver(rt::Event& e) { if (sounds) sounds->onOver(e); }
+void RootScene::onOut(rt::Event& e) { if (sounds) sounds->onOut(e); }
+void RootScene::onDown(rt::Event& e) { if (sounds) sounds->onDown(e); }
+void RootScene::onUp(rt::Event& e) { if (sounds) sounds->onUp(e); }
+
+// ---- Painting (forwarded to the paint component) -------------------------------------
+
+void RootScene::resetPaintState() { if (paint) paint->reset(); }
+void RootScene::maskFun(int num) { if (paint) paint->maskFun(num); }
+
+// ---- Item panels (forwarded to the panel component) ------------------------------------
+
+void RootScene::resetItemPanelState() { if (panel) panel->resetState(); }
+void RootScene::wireCategoryTabs(int categories) { if (panel) panel->wireTabs(categories); }
 
 // ---- Marker polling --------------------------------------------------------------------
 
@@ -155,7 +194,7 @@ void RootScene::frame4Script() {
 }
 
 void RootScene::initD() {
-    tweenDoll(kCloseUpX, kCloseUpY, kCloseUpScale);
+    if (auto* doll = personMc()) sfFun1(doll->self());
     personFlag = 1;
     wireCategoryTabs(5);
     if (auto* wp = clip("wp_mc")) {
@@ -178,7 +217,7 @@ void RootScene::frame5Script() {
 
 void RootScene::initA() {
     paintGuideToRest();
-    tweenDoll(kFigureX, kFigureY, kFigureScale);
+    if (auto* doll = personMc()) sfFun(doll->self());
     personFlag = 2;
     wireCategoryTabs(10);
     if (auto* wp = clip("wp_mc")) {
@@ -216,15 +255,23 @@ void RootScene::frame8Script() {
     toolSceneBSetUp();
 }
 
-void RootScene::toolSceneASetUp() {
-    if (auto* next = getChildByName("next_btn1")) next->setVisible(true);
-    wirePress(*this, "next_btn1", &RootScene::onToolSceneANext);
+void RootScene::wireOutfitButtons() {
+    if (show) show->wireOutfitButtons();
 }
 
-void RootScene::toolSceneBSetUp() {
-    if (auto* next = getChildByName("next_btn2")) next->setVisible(true);
-    wirePress(*this, "next_btn2", &RootScene::onToolSceneBNext);
+void RootScene::showScreenScript() {
+    if (show) show->showScreenScript();
 }
+
+void RootScene::showScreenSetUp() {
+    if (show) show->init2();
+}
+
+void RootScene::toolSceneASetUp() { tools->toolSceneASetUp(); }
+void RootScene::toolSceneBSetUp() { tools->toolSceneBSetUp(); }
+void RootScene::pla_Fun4() { tools->pla_Fun4(); }
+void RootScene::pla_Fun5() { tools->pla_Fun5(); }
+void RootScene::pla1_Fun4() { tools->pla1_Fun4(); }
 
 void RootScene::onToolSceneANext(rt::Event&) {
     clickSound();
@@ -300,12 +347,6 @@ int RootScene::randomNumber(int low, int high) const {
 }
 
 // ---- Helpers ---------------------------------------------------------------------------
-
-void RootScene::tweenDoll(double x, double y, double scale) {
-    auto* doll = personMc();
-    if (!doll) return;
-    rt::Tweens::to(doll->self(), 1.0, {{"x", x}, {"y", y}, {"scaleX", scale}, {"scaleY", scale}});
-}
 
 void RootScene::paintGuideToRest() {
     auto* doll = personMc();

@@ -37,6 +37,12 @@ class RateBoxExample;
 
 namespace game {
 
+class Sounds;
+class ShowScreen;
+class FacePaint;
+class ItemPanel;
+class ToolScenes;
+
 class RootScene : public rt::MovieClip {
 public:
     static constexpr int FRAME_START = 1, FRAME_TITLE = 2, FRAME_INTRO = 3, FRAME_FACE_CARE = 4, FRAME_DRESS_UP = 5,
@@ -66,7 +72,22 @@ public:
     std::vector<int> personArray;      // the outfit: OUTFIT_LEAD, then fifteen item numbers
 
     // Stop every sound (false) or restart the music (true).
-    virtual void activateSound(bool activate) {}
+    virtual void activateSound(bool activate);
+
+    // The sounds, the toggles music_mc / music_mc1 and the button effects (made with the root).
+    std::shared_ptr<Sounds> sounds;
+    // The outfit's save and load buttons and the show screen (made with the root).
+    std::shared_ptr<ShowScreen> show;
+    // Painted makeup of the face-care screen (made with the root).
+    std::shared_ptr<FacePaint> paint;
+    // The item panels of face care and dress-up and the drag of an item (made with the root).
+    std::shared_ptr<ItemPanel> panel;
+    // The tool scenes of frames 7 and 8 (made with the root).
+    std::shared_ptr<ToolScenes> tools;
+    // Called by name from the tool scenes' clips; they forward to `tools`.
+    void pla_Fun4();
+    void pla_Fun5();
+    void pla1_Fun4();
 
     // Outfit bookkeeping reset on each title visit.
     int personFlag = 1;  // 1 face care, 2 dress-up
@@ -107,31 +128,35 @@ public:
     // Start-up and preloader. The default starts the game at once.
     virtual void startPreloader() { startGame(); }
     // Sounds, toggles and button effects.
-    virtual void resetButtonGlows() {}      // glow values and the item glow lists (title)
-    virtual void makeGameSounds() {}        // every library sound made anew (title)
-    virtual void restoreSoundToggles() {}   // toggles restored and wired (title set-up)
-    virtual void replaySoundBookkeeping() {}
-    virtual void makeEffectGlow() {}        // the effect glow of the intro
-    virtual void clickSound() {}
-    virtual void introWakeSound() {}   // intro clip frame 2
-    virtual void introAlarmSound() {}  // intro clip frame 62: the one-shot channel stopped, the alarm loop
-    virtual void introStopSound() {}   // press on the alarm: the one-shot channel stopped
-    virtual void introEndSound() {}    // intro clip frame 78
-    virtual void onOver(rt::Event& e) {}
-    virtual void onOut(rt::Event& e) {}
-    virtual void onDown(rt::Event& e) {}
-    virtual void onUp(rt::Event& e) {}
+    // These forward to `sounds`.
+    virtual void resetButtonGlows();      // glow values and the item glow lists (title)
+    virtual void makeGameSounds();        // every library sound made anew (title)
+    virtual void restoreSoundToggles();   // toggles restored and wired (title set-up)
+    virtual void replaySoundBookkeeping();
+    virtual void makeEffectGlow();        // the effect glow of the intro
+    virtual void clickSound();
+    virtual void introWakeSound();   // intro clip frame 2
+    virtual void introAlarmSound();  // intro clip frame 62: the one-shot channel stopped, the alarm loop
+    virtual void introStopSound();   // press on the alarm: the one-shot channel stopped
+    virtual void introEndSound();    // intro clip frame 78
+    virtual void onOver(rt::Event& e);
+    virtual void onOut(rt::Event& e);
+    virtual void onDown(rt::Event& e);
+    virtual void onUp(rt::Event& e);
     // Doll, outfit, item panels, painting.
-    virtual void resetItemPanelState() {}  // CurrentKuArray emptied (title)
-    virtual void resetPaintState() {}      // arrMask emptied (title)
-    virtual void wireCategoryTabs(int categories) {}  // 5 on face care, 10 on dress-up
-    virtual void showOutfit() {}           // displayPerson with personArray and person_mc
-    virtual void resetGame(rt::Event& e) {}
+    virtual void resetItemPanelState();    // CurrentKuArray emptied (title); forwards to `panel`
+    virtual void resetPaintState();        // arrMask emptied (title); forwards to `paint`
+    // Painting set-up of a painted category, called by the item panel's painting start.
+    void maskFun(int num);
+    virtual void wireCategoryTabs(int categories);  // 5 on face care, 10 on dress-up; forwards to `panel`
+    virtual void showOutfit();             // displayPerson with personArray and person_mc
+    virtual void resetGame(rt::Event& e);  // the reset button: click, clear this screen's categories
     // Outfit save and load, the show screen.
-    virtual void wireOutfitButtons() {}    // btnSave2 / btnLoad2 (face care, dress-up)
-    virtual void showScreenScript() {}     // the rest of the show frame's script
-    virtual void showScreenSetUp() {}      // the show set-up before the replay wiring
-    // Tool scenes: the defaults show the next button at once.
+    // These forward to `show`.
+    virtual void wireOutfitButtons();    // btnSave2 / btnLoad2 (face care, dress-up)
+    virtual void showScreenScript();     // the rest of the show frame's script
+    virtual void showScreenSetUp();      // the show set-up before the replay wiring
+    // Tool scenes: the set-ups of frames 7 and 8, done by `tools`.
     virtual void toolSceneASetUp();
     virtual void toolSceneBSetUp();
     // Ads, cross-promotion, rating.
@@ -161,7 +186,6 @@ private:
     void onPollTick(rt::Event& e);
     void onToolSceneANext(rt::Event& e);
     void onToolSceneBNext(rt::Event& e);
-    void tweenDoll(double x, double y, double scale);
     void paintGuideToRest();
 
     std::string pollMarker_;

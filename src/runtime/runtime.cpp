@@ -7,6 +7,7 @@
 
 #include "runtime/log.h"
 #include "runtime/movieclip.h"
+#include "runtime/sound.h"
 #include "runtime/tween.h"
 
 namespace rt {
@@ -146,6 +147,9 @@ void Runtime::tick() {
     }
     EventDispatcher::broadcastEnterFrame();
     Tweens::step(nowMs());
+    // Sounds that played out end once a frame; the silent back-end keeps time with the frames.
+    if (auto* rec = dynamic_cast<RecordingBackend*>(&SoundMixer::backend())) rec->advance(frameIntervalMs());
+    SoundMixer::poll();
     if (onRender) onRender();
 }
 

@@ -7,7 +7,7 @@
 //      does not also advance in the tick in which its first-frame script ran);
 //   2. the enter-frame event reaches every listener, on the display list or not, in the
 //      order in which they first listened;
-//   3. tweens step;
+//   3. tweens step, and sounds that have played out end;
 //   4. the frame is rendered (when a renderer is attached).
 // Between ticks, timers and delays that are due fire by the millisecond clock in due-time
 // order, then creation order (of the Timer object, the delay or the interval; a repeating

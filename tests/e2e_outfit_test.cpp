@@ -1,0 +1,227 @@
+// The real program, run headless twice over one data folder: the doll is dressed from the
+// item panels and the outfit saved on dress-up; a second run loads it on face care and shows
+// it, saves a picture through the desktop road, and a simulated Android phone sets it as its
+// wallpaper and puts it into its album.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+struct Result {
+    int code = -1;
+    std::string out;  // stdout and stderr together
+};
+
+std::string quoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+Result shell(const std::string& cmd) {
+    Result r;
+    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+    const int status = pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+// The program, headless, in `dir`, keeping its data in `data`.
+Result tardimo(const fs::path& dir, const fs::path& data, const std::string& extra, const std::string& steps) {
+    return shell("cd " + quoted(dir.string()) + " && SDL_AUDIODRIVER=dummy DISPLAY= WAYLAND_DISPLAY= " +
+                 quoted(TARDIMO_BINARY) + " --headless --data-dir " + quoted(data.string()) + " " + extra + " --run " +
+                 quoted(steps));
+}
+
+json readJson(const fs::path& file) {
+    std::ifstream f(file);
+    return json::parse(f);
+}
+
+// A node of a dump by its path of instance names from the stage.
+const json* find(const json& node, const std::vector<std::string>& path, std::size_t at = 0) {
+    if (at == path.size()) return &node;
+    if (!node.contains("children")) return nullptr;
+    for (const json& c : node["children"])
+        if (c.value("name", "") == path[at])
+            if (const json* hit = find(c, path, at + 1)) return hit;
+    return nullptr;
+}
+
+// The doll's layer frames p1..p15 in a dump.
+std::vector<int> dollFrames(const json& dump) {
+    const json* doll = find(dump, {"root1", "save_mc", "person_mc"});
+    std::vector<int> frames;
+    if (!doll) return frames;
+    for (int k = 1; k <= 15; ++k) {
+        const json* layer = find(*doll, {"p" + std::to_string(k)});
+        frames.push_back(layer ? layer->value("frame", -1) : -1);
+    }
+    return frames;
+}
+
+struct Thumb {
+    int category = 0, item = 0;
+    double x = 0, y = 0;  // stage point of its centre
+};
+
+// The visible thumbnails ("wpThumb_<category>_<item>") of a dump with their stage centres
+// (the thumbnails' art is centred on their own origin; the panel has no rotation).
+void collectThumbs(const json& node, double ox, double oy, double sx, double sy, std::vector<Thumb>& out) {
+    if (!node.value("visible", true)) return;
+    const double x = ox + sx * node.value("x", 0.0), y = oy + sy * node.value("y", 0.0);
+    const double nsx = sx * node.value("scaleX", 1.0), nsy = sy * node.value("scaleY", 1.0);
+    const std::string symbol = node.value("symbol", "");
+    int category = 0, item = 0;
+    if (std::sscanf(symbol.c_str(), "wpThumb_%d_%d", &category, &item) == 2) {
+        out.push_back({category, item, x, y});
+        return;
+    }
+    if (node.contains("children"))
+        for (const json& c : node["children"]) collectThumbs(c, x, y, nsx, nsy, out);
+}
+
+std::optional<Thumb> thumbOf(const json& dump, int category, std::size_t pick) {
+    std::vector<Thumb> all;
+    collectThumbs(dump, 0, 0, 1, 1, all);
+    std::vector<Thumb> of;
+    for (const Thumb& t : all)
+        if (t.category == category) of.push_back(t);
+    if (of.empty()) return std::nullopt;
+    return of[std::min(pick, of.size() - 1)];
+}
+
+// A drag from a thumbnail onto the doll, where a child would drop it.
+std::string dragOnto(const Thumb& t, int x, int y) {
+    return "drag " + std::to_string(int(t.x)) + " " + std::to_string(int(t.y)) + " " + std::to_string(x) + " " +
+           std::to_string(y) + " 12";
+}
+// Points on the doll: her face in the face-care close-up, her middle on dress-up.
+constexpr int kFaceX = 510, kFaceY = 484, kBodyX = 560, kBodyY = 380;
+
+// The length-prefixed text of a file.
+std::optional<std::string> storedText(const fs::path& file) {
+    std::ifstream f(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    if (bytes.size() < 2) return std::nullopt;
+    const std::size_t count = (std::size_t(std::uint8_t(bytes[0])) << 8) | std::uint8_t(bytes[1]);
+    if (bytes.size() < 2 + count) return std::nullopt;
+    return bytes.substr(2, count);
+}
+
+class OutfitRoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device rd;
+        dir = fs::temp_directory_path() / ("tardimo-e2e-outfit-" + std::to_string(rd()) + std::to_string(rd()));
+        fs::create_directories(dir);
+        data = dir / "data";
+    }
+    void TearDown() override {
+        if (!::testing::Test::HasFailure()) fs::remove_all(dir);
+        else std::fprintf(stderr, "kept %s\n", dir.c_str());
+    }
+    fs::path dir, data;
+};
+
+TEST_F(OutfitRoad, DressSaveQuitThenLoadShowAndSaveThePicture) {
+    // Where the thumbnails stand: a scratch run over the panels' tabs.
+    const fs::path scratch = dir / "scratch";
+    Result look = tardimo(dir, scratch, "",
+                          "wait 3; screen 4; wait 3; tap wp_mc.wp.ctrl_mc2; wait 3; dump face12.json; screen 5; wait 3; "
+                          "dump dress1.json; tap wp_mc.wp.ctrl_mc6; wait 3; dump dress6.json; quit");
+    ASSERT_EQ(0, look.code) << look.out;
+    auto makeup = thumbOf(readJson(dir / "face12.json"), 12, 4);
+    auto cat1 = thumbOf(readJson(dir / "dress1.json"), 1, 2);
+    auto cat6 = thumbOf(readJson(dir / "dress6.json"), 6, 5);
+    ASSERT_TRUE(makeup && cat1 && cat6) << "the panels show no thumbnails";
+
+    // First run: makeup on face care, clothes on dress-up, saved there.
+    Result first = tardimo(dir, data, "",
+                           "wait 3; screen 4; wait 3; tap wp_mc.wp.ctrl_mc2; wait 3; " + dragOnto(*makeup, kFaceX, kFaceY) +
+                               "; wait 3; tap next_btn; wait 35; " + dragOnto(*cat1, kBodyX, kBodyY) +
+                               "; wait 3; tap wp_mc.wp.ctrl_mc6; wait 3; " + dragOnto(*cat6, kBodyX, kBodyY) +
+                               "; wait 3; dump dressed.json; shot dressed.png; tap btnSave2; wait 5; quit");
+    ASSERT_EQ(0, first.code) << first.out;
+    std::vector<int> outfit(16, 0);
+    outfit[0] = 28;
+    outfit[std::size_t(makeup->category)] = makeup->item;
+    outfit[std::size_t(cat1->category)] = cat1->item;
+    outfit[std::size_t(cat6->category)] = cat6->item;
+    std::string want;
+    for (std::size_t i = 0; i < outfit.size(); ++i) want += (i ? "," : "") + std::to_string(outfit[i]);
+    EXPECT_EQ(want, storedText(data / "private" / "tardimo.svf").value_or("(no slot)"));
+    const std::vector<int> dressed = dollFrames(readJson(dir / "dressed.json"));
+    ASSERT_EQ(15u, dressed.size());
+    EXPECT_EQ(makeup->item, dressed[std::size_t(makeup->category - 1)]);
+    EXPECT_EQ(cat1->item, dressed[std::size_t(cat1->category - 1)]);
+    EXPECT_EQ(cat6->item, dressed[std::size_t(cat6->category - 1)]);
+
+    // Second run: a fresh doll on face care until the load brings the outfit back.
+    Result second = tardimo(dir, data, "",
+                            "wait 3; screen 4; wait 3; dump fresh.json; tap btnLoad2; wait 2; dump loaded.json; "
+                            "shot loaded.png; tap next_btn; wait 35; tap show_btn; wait 40; shot show.png; "
+                            "dump show.json; tap btnSave; wait 3; quit");
+    ASSERT_EQ(0, second.code) << second.out;
+    EXPECT_NE(dressed, dollFrames(readJson(dir / "fresh.json")));
+    EXPECT_EQ(dressed, dollFrames(readJson(dir / "loaded.json")));
+    EXPECT_EQ(dressed, dollFrames(readJson(dir / "show.json")));
+
+    // The desktop road of the headless run: a JPEG in the data folder's user folder, named by
+    // the game title, "_" and the counter, that a standard tool opens.
+    const fs::path jpeg = data / "user" / "tardimo_1.jpg";
+    ASSERT_TRUE(fs::exists(jpeg)) << second.out;
+    Result id = shell("identify -format '%m %w %h' " + quoted(jpeg.string()));
+    EXPECT_EQ(0, id.code) << id.out;
+    EXPECT_EQ("JPEG 1280 768", id.out);
+    Result conv = shell("convert " + quoted(jpeg.string()) + " " + quoted((dir / "picture.png").string()));
+    EXPECT_EQ(0, conv.code) << conv.out;
+    EXPECT_TRUE(fs::exists(dir / "picture.png"));
+    // The show screen hides the wallpaper button on the desktop.
+    const json show = readJson(dir / "show.json");
+    const json* wall = find(show, {"root1", "btnWall"});
+    ASSERT_NE(nullptr, wall);
+    EXPECT_FALSE(wall->value("visible", true));
+}
+
+TEST_F(OutfitRoad, ASimulatedAndroidPhoneSetsThePictureAsWallpaperAndKeepsItInItsAlbum) {
+    Result run = tardimo(dir, data, "--device android",
+                         "wait 3; screen 4; wait 3; tap next_btn; wait 35; tap show_btn; wait 40; shot show.png; "
+                         "tap btnWall; wait 10; tap btnSave; wait 10; quit");
+    ASSERT_EQ(0, run.code) << run.out;
+    const fs::path bg = data / "private" / "bg1.png";
+    ASSERT_TRUE(fs::exists(bg)) << run.out;
+    Result id = shell("identify -format '%m %w %h' " + quoted(bg.string()));
+    EXPECT_EQ(0, id.code) << id.out;
+    EXPECT_EQ("PNG 1280 768", id.out);
+    // The wallpaper stand-in took that very file.
+    EXPECT_NE(std::string::npos, run.out.find("[Wallpaper] wallpaper set from " + bg.string())) << run.out;
+    const fs::path set = data / "wallpaper" / "wallpaper.png";
+    ASSERT_TRUE(fs::exists(set));
+    EXPECT_EQ(fs::file_size(bg), fs::file_size(set));
+    // The album of the simulated phone is a folder of the data root.
+    const fs::path picture = data / "album" / "picture_0001.png";
+    ASSERT_TRUE(fs::exists(picture)) << run.out;
+    EXPECT_EQ(0, shell("identify " + quoted(picture.string())).code);
+}
+
+}  // namespace
