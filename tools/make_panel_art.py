@@ -13,7 +13,7 @@
 import math
 import os
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'assets', 'art', 'panel')
 
 
 def f(v):
