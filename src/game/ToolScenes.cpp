@@ -209,26 +209,32 @@ void ToolScenes::toolSceneASetUp() {
         auto& wash = need(root_, "washMc1");
         for (i1 = 1; i1 <= TOOLS_A; ++i1) need(wash, toolNameA(i1)).setVisible(false);
         later(500, &ToolScenes::pla_Fun1);
-        auto& st = stage();
-        st.on(rt::MouseEvent::MOUSE_OVER, this, &ToolScenes::downFun1c);
-        st.on(rt::MouseEvent::MOUSE_DOWN, this, &ToolScenes::downFun1);
-        st.on(rt::MouseEvent::MOUSE_MOVE, this, &ToolScenes::upFun1c);
-        st.on(rt::MouseEvent::MOUSE_UP, this, &ToolScenes::upFun1);
-        switcher = 0;
-        posXa = posXb = st.mouseX();
-        posYa = posYb = st.mouseY();
-        st.on(rt::Event::ENTER_FRAME, this, &ToolScenes::checkMovement1);
+        listen(kSceneA, true);
     });
 }
 
-void ToolScenes::removeListenersA() {
+// The stage listeners of one scene: added with the movement check's samples reset, or removed.
+void ToolScenes::listen(const SceneListeners& h, bool add) {
     auto& st = stage();
-    st.off(rt::MouseEvent::MOUSE_OVER, this, &ToolScenes::downFun1c);
-    st.off(rt::MouseEvent::MOUSE_DOWN, this, &ToolScenes::downFun1);
-    st.off(rt::MouseEvent::MOUSE_MOVE, this, &ToolScenes::upFun1c);
-    st.off(rt::MouseEvent::MOUSE_UP, this, &ToolScenes::upFun1);
-    st.off(rt::Event::ENTER_FRAME, this, &ToolScenes::checkMovement1);
+    if (add) {
+        st.on(rt::MouseEvent::MOUSE_OVER, this, h.over);
+        st.on(rt::MouseEvent::MOUSE_DOWN, this, h.down);
+        st.on(rt::MouseEvent::MOUSE_MOVE, this, h.move);
+        st.on(rt::MouseEvent::MOUSE_UP, this, h.up);
+        switcher = 0;
+        posXa = posXb = st.mouseX();
+        posYa = posYb = st.mouseY();
+        st.on(rt::Event::ENTER_FRAME, this, h.tick);
+    } else {
+        st.off(rt::MouseEvent::MOUSE_OVER, this, h.over);
+        st.off(rt::MouseEvent::MOUSE_DOWN, this, h.down);
+        st.off(rt::MouseEvent::MOUSE_MOVE, this, h.move);
+        st.off(rt::MouseEvent::MOUSE_UP, this, h.up);
+        st.off(rt::Event::ENTER_FRAME, this, h.tick);
+    }
 }
+
+void ToolScenes::removeListenersA() { listen(kSceneA, false); }
 
 void ToolScenes::pla_Fun1() {
     guard("pla_Fun1", [&] {
@@ -486,26 +492,11 @@ void ToolScenes::toolSceneBSetUp() {
         auto& wash = need(root_, "washMc2");
         for (i1 = 1; i1 <= TOOLS_B; ++i1) need(wash, toolNameB(i1)).setVisible(false);
         later(500, &ToolScenes::pla1_Fun1);
-        auto& st = stage();
-        st.on(rt::MouseEvent::MOUSE_OVER, this, &ToolScenes::downFun2c);
-        st.on(rt::MouseEvent::MOUSE_DOWN, this, &ToolScenes::downFun2);
-        st.on(rt::MouseEvent::MOUSE_MOVE, this, &ToolScenes::upFun2c);
-        st.on(rt::MouseEvent::MOUSE_UP, this, &ToolScenes::upFun2);
-        switcher = 0;
-        posXa = posXb = st.mouseX();
-        posYa = posYb = st.mouseY();
-        st.on(rt::Event::ENTER_FRAME, this, &ToolScenes::checkMovement2);
+        listen(kSceneB, true);
     });
 }
 
-void ToolScenes::removeListenersB() {
-    auto& st = stage();
-    st.off(rt::MouseEvent::MOUSE_OVER, this, &ToolScenes::downFun2c);
-    st.off(rt::MouseEvent::MOUSE_DOWN, this, &ToolScenes::downFun2);
-    st.off(rt::MouseEvent::MOUSE_MOVE, this, &ToolScenes::upFun2c);
-    st.off(rt::MouseEvent::MOUSE_UP, this, &ToolScenes::upFun2);
-    st.off(rt::Event::ENTER_FRAME, this, &ToolScenes::checkMovement2);
-}
+void ToolScenes::removeListenersB() { listen(kSceneB, false); }
 
 void ToolScenes::pla1_Fun1() {
     guard("pla1_Fun1", [&] {

@@ -131,6 +131,18 @@ private:
     void removeListenersB();
 
     // Shared pieces.
+    struct SceneListeners {
+        void (ToolScenes::*over)(rt::MouseEvent&);
+        void (ToolScenes::*down)(rt::MouseEvent&);
+        void (ToolScenes::*move)(rt::MouseEvent&);
+        void (ToolScenes::*up)(rt::MouseEvent&);
+        void (ToolScenes::*tick)(rt::Event&);
+    };
+    static constexpr SceneListeners kSceneA{&ToolScenes::downFun1c, &ToolScenes::downFun1, &ToolScenes::upFun1c,
+                                            &ToolScenes::upFun1, &ToolScenes::checkMovement1};
+    static constexpr SceneListeners kSceneB{&ToolScenes::downFun2c, &ToolScenes::downFun2, &ToolScenes::upFun2c,
+                                            &ToolScenes::upFun2, &ToolScenes::checkMovement2};
+    void listen(const SceneListeners& h, bool add);
     rt::MovieClip& drag() const;
     rt::MovieClip& hint() const;
     rt::MovieClip& panel() const;
