@@ -197,6 +197,14 @@ void RootScene::initD() {
     if (auto* doll = personMc()) sfFun1(doll->self());
     personFlag = 1;
     wireCategoryTabs(5);
+    openPanelAndShowOutfit();
+    wirePress(*this, "next_btn", &RootScene::nextGame1);
+    wireClick(*this, "more_btn", &RootScene::btnLinkHandler);
+}
+
+// Face care and dress-up alike: the panel on its first tab (chosen), the outfit on the doll,
+// the reset button wired.
+void RootScene::openPanelAndShowOutfit() {
     if (auto* wp = clip("wp_mc")) {
         wp->gotoAndStop(1);
         if (auto* inner = wp->child<rt::MovieClip>("wp"))
@@ -204,8 +212,6 @@ void RootScene::initD() {
     }
     showOutfit();
     wirePress(*this, "reset_btn", &RootScene::resetGame);
-    wirePress(*this, "next_btn", &RootScene::nextGame1);
-    wireClick(*this, "more_btn", &RootScene::btnLinkHandler);
 }
 
 void RootScene::frame5Script() {
@@ -220,13 +226,7 @@ void RootScene::initA() {
     if (auto* doll = personMc()) sfFun(doll->self());
     personFlag = 2;
     wireCategoryTabs(10);
-    if (auto* wp = clip("wp_mc")) {
-        wp->gotoAndStop(1);
-        if (auto* inner = wp->child<rt::MovieClip>("wp"))
-            if (auto* tab = inner->child<rt::MovieClip>("ctrl_mc1")) tab->gotoAndStop(2);
-    }
-    showOutfit();
-    wirePress(*this, "reset_btn", &RootScene::resetGame);
+    openPanelAndShowOutfit();
     wirePress(*this, "show_btn", &RootScene::showGame);
     wireClick(*this, "more_btn", &RootScene::btnLinkHandler);
 }

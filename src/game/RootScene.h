@@ -187,6 +187,7 @@ private:
     void onToolSceneANext(rt::Event& e);
     void onToolSceneBNext(rt::Event& e);
     void paintGuideToRest();
+    void openPanelAndShowOutfit();
 
     std::string pollMarker_;
     void (RootScene::*pollSetUp_)() = nullptr;
