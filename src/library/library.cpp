@@ -22,9 +22,10 @@ std::shared_ptr<rt::SvgArt> art(const std::string& ref) {
     return std::make_shared<rt::SvgArt>(doc, id);
 }
 
-rt::Placement artAt(const std::string& ref, int from, int to, double x, double y) {
+rt::Placement named(std::string name, std::function<rt::DisplayObjectPtr()> make, int from, int to, double x, double y) {
     rt::Placement p;
-    p.make = [ref]() -> rt::DisplayObjectPtr { return art(ref); };
+    p.name = std::move(name);
+    p.make = std::move(make);
     p.from = from;
     p.to = to;
     p.x = x;
@@ -32,19 +33,19 @@ rt::Placement artAt(const std::string& ref, int from, int to, double x, double y
     return p;
 }
 
+rt::Placement artAt(const std::string& ref, int from, int to, double x, double y) {
+    return named("", [ref]() -> rt::DisplayObjectPtr { return art(ref); }, from, to, x, y);
+}
+
 rt::Placement symbolAt(const std::string& symbol, const std::string& name, int from, int to, double x, double y) {
-    rt::Placement p;
-    p.name = name;
-    p.make = [symbol, name]() -> rt::DisplayObjectPtr {
-        auto obj = rt::ClassRegistry::create(symbol);
-        if (!obj) rt::log("[Library] no symbol \"" + symbol + "\" for the child \"" + name + "\"");
-        return obj;
-    };
-    p.from = from;
-    p.to = to;
-    p.x = x;
-    p.y = y;
-    return p;
+    return named(
+        name,
+        [symbol, name]() -> rt::DisplayObjectPtr {
+            auto obj = rt::ClassRegistry::create(symbol);
+            if (!obj) rt::log("[Library] no symbol \"" + symbol + "\" for the child \"" + name + "\"");
+            return obj;
+        },
+        from, to, x, y);
 }
 
 void defineClip(const std::string& name, std::shared_ptr<rt::TimelineDef> def) {

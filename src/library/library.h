@@ -1,6 +1,7 @@
 #pragma once
 // The game's library: every symbol (clips, buttons, panels, doll layers) is defined in code
 // with its frames, labels and named children, and drawn from SVG art in assets/art/.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,9 @@ std::string assetPath(const std::string& relative);
 std::shared_ptr<rt::SvgArt> art(const std::string& ref);
 // A placement of art on frames from..to at (x, y).
 rt::Placement artAt(const std::string& ref, int from = 1, int to = 1, double x = 0, double y = 0);
+// A placement of a named child made by `make` on frames from..to at (x, y).
+rt::Placement named(std::string name, std::function<rt::DisplayObjectPtr()> make, int from = 1, int to = 1,
+                    double x = 0, double y = 0);
 // A placement of a library symbol as a named child.
 rt::Placement symbolAt(const std::string& symbol, const std::string& name, int from = 1, int to = 1, double x = 0, double y = 0);
 

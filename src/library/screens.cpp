@@ -57,17 +57,7 @@ rt::Placement placed(rt::Placement p, double scale = 1) {
     return p;
 }
 
-rt::Placement named(std::string name, std::function<rt::DisplayObjectPtr()> make, int from, int to, double x = 0,
-                    double y = 0) {
-    rt::Placement p;
-    p.name = std::move(name);
-    p.make = std::move(make);
-    p.from = from;
-    p.to = to;
-    p.x = x;
-    p.y = y;
-    return p;
-}
+using library::named;
 
 rt::Placement plainClip(std::string name, int from, int to, double x = 0, double y = 0) {
     return named(std::move(name), [] { return rt::create<rt::MovieClip>(); }, from, to, x, y);

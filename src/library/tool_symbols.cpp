@@ -63,17 +63,7 @@ rt::Placement at(rt::Placement p, double x, double y, double scale = 1, double r
     return p;
 }
 
-rt::Placement named(std::string name, std::function<rt::DisplayObjectPtr()> make, int from, int to, double x = 0,
-                    double y = 0) {
-    rt::Placement p;
-    p.name = std::move(name);
-    p.make = std::move(make);
-    p.from = from;
-    p.to = to;
-    p.x = x;
-    p.y = y;
-    return p;
-}
+using library::named;
 
 rt::FrameKey key(int frame, double x, double y, double scale = 1, double alpha = 1, double rotation = 0, bool tween = true) {
     rt::FrameKey k;
