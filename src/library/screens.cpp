@@ -376,8 +376,12 @@ std::shared_ptr<const rt::TimelineDef> buildRootTimeline() {
     d->place(symbolAt("FaceCarePanel", "wp_mc", 4, 4, 1062, 392));
     d->place(symbolAt("DressUpPanel", "wp_mc", 5, 5, 1062, 392));
     d->place(symbolAt("ResetButton", "reset_btn", 4, 5, 150, bottom));
-    d->place(symbolAt("SaveOutfitButton", "btnSave2", 4, 5, 332, bottom));
-    d->place(symbolAt("LoadOutfitButton", "btnLoad2", 4, 5, 442, bottom));
+    // On face care the close-up fills the bottom middle: the outfit buttons stand at the left
+    // edge there, away from the lips, and beside the reset button on dress-up.
+    d->place(symbolAt("SaveOutfitButton", "btnSave2", 4, 4, 82, 330));
+    d->place(symbolAt("LoadOutfitButton", "btnLoad2", 4, 4, 82, 440));
+    d->place(symbolAt("SaveOutfitButton", "btnSave2", 5, 5, 332, bottom));
+    d->place(symbolAt("LoadOutfitButton", "btnLoad2", 5, 5, 442, bottom));
     d->place(symbolAt("NextButton", "next_btn", 4, 4, nextX, bottom));
     d->place(symbolAt("ShowButton", "show_btn", 5, 5, nextX, bottom));
     d->place(symbolAt("ReplayButton", "replay_btn", 6, 6, nextX, bottom));

@@ -22,6 +22,6 @@ std::shared_ptr<const rt::TimelineDef> rootTimeline();
 // close-up puts the face at stage (510, 484), the dress-up framing at (538, 134) and the show
 // screen's (x -200) at (633, 134): in front of the vanity mirror, the dressing-room mirror and
 // the middle of the runway.
-inline constexpr double SAVE_MC_X = 700, SAVE_MC_Y = 232;
+inline constexpr double SAVE_MC_X = 700, SAVE_MC_Y = 252;
 
 }  // namespace library
