@@ -273,16 +273,6 @@ void RootScene::pla_Fun4() { tools->pla_Fun4(); }
 void RootScene::pla_Fun5() { tools->pla_Fun5(); }
 void RootScene::pla1_Fun4() { tools->pla1_Fun4(); }
 
-void RootScene::onToolSceneANext(rt::Event&) {
-    clickSound();
-    leaveToolSceneA();
-}
-
-void RootScene::onToolSceneBNext(rt::Event&) {
-    clickSound();
-    leaveToolSceneB();
-}
-
 // ---- Flow ------------------------------------------------------------------------------
 
 void RootScene::playGame(rt::Event&) {

@@ -184,8 +184,6 @@ public:
 
 private:
     void onPollTick(rt::Event& e);
-    void onToolSceneANext(rt::Event& e);
-    void onToolSceneBNext(rt::Event& e);
     void paintGuideToRest();
     void openPanelAndShowOutfit();
 
