@@ -428,7 +428,7 @@ void addRoundRect(cairo_t* cr, double x, double y, double w, double h, double ew
 
 // Replays the commands; for each completed path calls emit(state). The path is in `cr`.
 template <class Emit>
-void replay(cairo_t* cr, const std::vector<Graphics>* /*unused*/, const auto& ops, Emit emit) {
+void replay(cairo_t* cr, const auto& ops, Emit emit) {
     PathState st;
     bool havePath = false;
     auto finish = [&]() {
@@ -516,7 +516,7 @@ void Graphics::render(cairo_t* cr, const Matrix& device, double alpha) const {
     applyMatrix(cr, device);
     cairo_new_path(cr);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-    replay(cr, nullptr, ops_, [&](const PathState& st) {
+    replay(cr, ops_, [&](const PathState& st) {
         if (st.filling) {
             setSourceRgb(cr, st.fillRgb, st.fillAlpha * alpha);
             if (st.lineWidth >= 0) cairo_fill_preserve(cr); else cairo_fill_preserve(cr);
@@ -537,7 +537,7 @@ Rect Graphics::bounds(bool withStrokes) const {
     if (cache) return *cache;
     cairo_t* cr = scratchContext();
     BoundsBuilder bb;
-    replay(cr, nullptr, ops_, [&](const PathState& st) {
+    replay(cr, ops_, [&](const PathState& st) {
         double x1, y1, x2, y2;
         if (st.filling || st.lineWidth < 0 || !withStrokes) {
             cairo_path_extents(cr, &x1, &y1, &x2, &y2);
@@ -562,7 +562,7 @@ bool Graphics::hit(double x, double y) const {
     cairo_t* cr = scratchContext();
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
     bool hitAny = false;
-    replay(cr, nullptr, ops_, [&](const PathState& st) {
+    replay(cr, ops_, [&](const PathState& st) {
         if (hitAny) return;
         if (st.filling && cairo_in_fill(cr, x, y)) hitAny = true;
         else if (st.lineWidth >= 0) {
@@ -581,7 +581,7 @@ bool Graphics::singleFillOutline(cairo_t* cr) const {
     bool lines = false;
     cairo_path_t* path = nullptr;
     cairo_new_path(cr);
-    replay(cr, nullptr, ops_, [&](const PathState& st) {
+    replay(cr, ops_, [&](const PathState& st) {
         if (st.lineWidth >= 0) lines = true;
         if (!st.filling) return;
         if (++fills == 1) path = cairo_copy_path(cr);
