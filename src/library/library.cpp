@@ -33,6 +33,23 @@ rt::Placement named(std::string name, std::function<rt::DisplayObjectPtr()> make
     return p;
 }
 
+rt::FrameKey key(int frame, double x, double y, double scale, double alpha, double rotation, bool tween) {
+    rt::FrameKey k;
+    k.frame = frame;
+    k.x = x;
+    k.y = y;
+    k.scaleX = k.scaleY = scale;
+    k.alpha = alpha;
+    k.rotation = rotation;
+    k.tween = tween;
+    return k;
+}
+
+rt::Placement keyed(rt::Placement p, std::vector<rt::FrameKey> keys) {
+    p.keys = std::move(keys);
+    return p;
+}
+
 rt::Placement artAt(const std::string& ref, int from, int to, double x, double y) {
     return named("", [ref]() -> rt::DisplayObjectPtr { return art(ref); }, from, to, x, y);
 }

@@ -22,6 +22,9 @@ rt::Placement artAt(const std::string& ref, int from = 1, int to = 1, double x =
 // A placement of a named child made by `make` on frames from..to at (x, y).
 rt::Placement named(std::string name, std::function<rt::DisplayObjectPtr()> make, int from = 1, int to = 1,
                     double x = 0, double y = 0);
+// A transform key of an animated placement, and a placement with its keys.
+rt::FrameKey key(int frame, double x, double y, double scale = 1, double alpha = 1, double rotation = 0, bool tween = true);
+rt::Placement keyed(rt::Placement p, std::vector<rt::FrameKey> keys);
 // A placement of a library symbol as a named child.
 rt::Placement symbolAt(const std::string& symbol, const std::string& name, int from = 1, int to = 1, double x = 0, double y = 0);
 

@@ -218,21 +218,8 @@ void definePreloader() {
 
 // ---- The intro clip 元件3_28 ------------------------------------------------------------------
 
-rt::FrameKey key(int frame, double x, double y, double scale = 1, double alpha = 1, double rotation = 0) {
-    rt::FrameKey k;
-    k.frame = frame;
-    k.x = x;
-    k.y = y;
-    k.scaleX = k.scaleY = scale;
-    k.alpha = alpha;
-    k.rotation = rotation;
-    return k;
-}
-
-rt::Placement keyed(rt::Placement p, std::vector<rt::FrameKey> keys) {
-    p.keys = std::move(keys);
-    return p;
-}
+using library::key;
+using library::keyed;
 
 rt::Placement pieceAt(const std::string& symbol, int from, int to, std::vector<rt::FrameKey> keys = {}) {
     return keyed(symbolAt(symbol, "", from, to), std::move(keys));

@@ -65,17 +65,8 @@ rt::Placement at(rt::Placement p, double x, double y, double scale = 1, double r
 
 using library::named;
 
-rt::FrameKey key(int frame, double x, double y, double scale = 1, double alpha = 1, double rotation = 0, bool tween = true) {
-    rt::FrameKey k;
-    k.frame = frame;
-    k.x = x;
-    k.y = y;
-    k.scaleX = k.scaleY = scale;
-    k.alpha = alpha;
-    k.rotation = rotation;
-    k.tween = tween;
-    return k;
-}
+using library::key;
+using library::keyed;
 
 // A key with separate scales across and down.
 rt::FrameKey keyXY(int frame, double x, double y, double sx, double sy, double alpha = 1, bool tween = true) {
@@ -83,11 +74,6 @@ rt::FrameKey keyXY(int frame, double x, double y, double sx, double sy, double a
     k.scaleX = sx;
     k.scaleY = sy;
     return k;
-}
-
-rt::Placement keyed(rt::Placement p, std::vector<rt::FrameKey> keys) {
-    p.keys = std::move(keys);
-    return p;
 }
 
 // An invisible rectangle: the hit area of a tool or button, or a working spot.
