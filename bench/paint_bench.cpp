@@ -6,6 +6,8 @@
 //
 // TARDIMO_BENCH_PNG=/tmp/paint.png writes the last frame rendered.
 #include <benchmark/benchmark.h>
+
+#include "stage_frames.h"
 #include <cairo.h>
 
 #include <cstdlib>
@@ -97,20 +99,7 @@ struct FaceCareScreen {
 void BM_FaceCareFrame(benchmark::State& state) {
     FaceCareScreen screen(int(state.range(0)));
     auto& st = rt::stage();
-    cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_RGB24, st.fullScreenWidth(), st.fullScreenHeight());
-    auto frame = [&] {
-        cairo_t* cr = cairo_create(surf);
-        st.renderTo(cr);
-        cairo_destroy(cr);
-        cairo_surface_flush(surf);
-    };
-    frame();  // the first frame rasterises and caches the art
-    for (auto _ : state) {
-        frame();
-        benchmark::ClobberMemory();
-    }
-    if (const char* out = std::getenv("TARDIMO_BENCH_PNG")) cairo_surface_write_to_png(surf, out);
-    cairo_surface_destroy(surf);
+    timeStageFrames(state, st);
     state.counters["masked_areas"] = screen.maskedAreas();
 }
 BENCHMARK(BM_FaceCareFrame)->Arg(0)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,8 @@
 // gradients at varied places, scales and rotations), 30 text fields and a masked bitmap.
 // The aim is under 4 ms a frame on one core, an eighth of the 30 fps frame time.
 #include <benchmark/benchmark.h>
+
+#include "stage_frames.h"
 #include <cairo.h>
 
 #include <cmath>
@@ -101,20 +103,7 @@ void renderFrames(benchmark::State& state, int screenW, int screenH) {
     buildScene();
     auto& st = rt::Runtime::get().stage();
     st.setScreenSize(screenW, screenH);
-    cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_RGB24, screenW, screenH);
-    auto frame = [&] {
-        cairo_t* cr = cairo_create(surf);
-        st.renderTo(cr);
-        cairo_destroy(cr);
-        cairo_surface_flush(surf);
-    };
-    frame();  // the first frame rasterises and caches the art
-    for (auto _ : state) {
-        frame();
-        benchmark::ClobberMemory();
-    }
-    if (const char* out = std::getenv("TARDIMO_BENCH_PNG")) cairo_surface_write_to_png(surf, out);
-    cairo_surface_destroy(surf);
+    timeStageFrames(state, st);
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     rt::Runtime::get().reset();
 }
