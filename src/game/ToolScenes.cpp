@@ -199,15 +199,8 @@ void ToolScenes::toolSceneASetUp() {
     guard("toolSceneASetUp", [&] {
         root_.stop();
         need<rt::DisplayObject>(root_, "zMc").setVisible(false);
-        need<rt::DisplayObject>(root_, "loadMc").setVisible(false);
-        need<rt::DisplayObject>(root_, "next_btn1").setVisible(false);
-        countNum1 = 0;
-        countNum2 = 0;
         sndValue = 0;
-        starthit2 = 0;
-        drawing2 = false;
-        auto& wash = need(root_, "washMc1");
-        for (i1 = 1; i1 <= TOOLS_A; ++i1) need(wash, toolNameA(i1)).setVisible(false);
+        resetScene(kSceneA);
         later(500, &ToolScenes::pla_Fun1);
         listen(kSceneA, true);
     });
@@ -236,21 +229,40 @@ void ToolScenes::listen(const SceneListeners& h, bool add) {
 
 void ToolScenes::removeListenersA() { listen(kSceneA, false); }
 
+void ToolScenes::resetScene(const SceneListeners& s) {
+    need<rt::DisplayObject>(root_, "loadMc").setVisible(false);
+    need<rt::DisplayObject>(root_, s.nextBtn).setVisible(false);
+    countNum1 = 0;
+    countNum2 = 0;
+    starthit2 = 0;
+    drawing2 = false;
+    auto& wash = need(root_, s.wash);
+    for (i1 = 1; i1 <= s.tools; ++i1) need(wash, s.toolName(i1)).setVisible(false);
+}
+
+void ToolScenes::toolsAppear(const SceneListeners& s, void (ToolScenes::*then)()) {
+    sound(ToolSound::panel);
+    auto& wash = need(root_, s.wash);
+    for (i1 = 1; i1 <= s.tools; ++i1) zoomIn(need(wash, s.toolName(i1)));
+    later(1200, then);
+}
+
+void ToolScenes::offerNextTool(const SceneListeners& s) {
+    ++countNum1;
+    enable(need(need(root_, s.wash), s.toolName(countNum1)));
+    showHint(countNum1 + 1);
+    panel().gotoAndStop(PANEL_NONE);
+}
+
 void ToolScenes::pla_Fun1() {
     guard("pla_Fun1", [&] {
-        sound(ToolSound::panel);
-        auto& wash = need(root_, "washMc1");
-        for (i1 = 1; i1 <= TOOLS_A; ++i1) zoomIn(need(wash, toolNameA(i1)));
-        later(1200, &ToolScenes::pla_Fun2);
+        toolsAppear(kSceneA, &ToolScenes::pla_Fun2);
     });
 }
 
 void ToolScenes::pla_Fun2() {
     guard("pla_Fun2", [&] {
-        ++countNum1;
-        enable(need(need(root_, "washMc1"), toolNameA(countNum1)));
-        showHint(countNum1 + 1);
-        panel().gotoAndStop(PANEL_NONE);
+        offerNextTool(kSceneA);
     });
 }
 
@@ -482,15 +494,8 @@ void ToolScenes::toolSceneBSetUp() {
     guard("toolSceneBSetUp", [&] {
         root_.stop();
         need(root_, "flashMc").gotoAndPlay(2);
-        need<rt::DisplayObject>(root_, "loadMc").setVisible(false);
-        need<rt::DisplayObject>(root_, "next_btn2").setVisible(false);
-        countNum1 = 0;
-        countNum2 = 0;
         sndValue1 = 0;
-        starthit2 = 0;
-        drawing2 = false;
-        auto& wash = need(root_, "washMc2");
-        for (i1 = 1; i1 <= TOOLS_B; ++i1) need(wash, toolNameB(i1)).setVisible(false);
+        resetScene(kSceneB);
         later(500, &ToolScenes::pla1_Fun1);
         listen(kSceneB, true);
     });
@@ -500,19 +505,13 @@ void ToolScenes::removeListenersB() { listen(kSceneB, false); }
 
 void ToolScenes::pla1_Fun1() {
     guard("pla1_Fun1", [&] {
-        sound(ToolSound::panel);
-        auto& wash = need(root_, "washMc2");
-        for (i1 = 1; i1 <= TOOLS_B; ++i1) zoomIn(need(wash, toolNameB(i1)));
-        later(1200, &ToolScenes::pla1_Fun3);
+        toolsAppear(kSceneB, &ToolScenes::pla1_Fun3);
     });
 }
 
 void ToolScenes::pla1_Fun2() {
     guard("pla1_Fun2", [&] {
-        ++countNum1;
-        enable(need(need(root_, "washMc2"), toolNameB(countNum1)));
-        showHint(countNum1 + 1);
-        panel().gotoAndStop(PANEL_NONE);
+        offerNextTool(kSceneB);
     });
 }
 

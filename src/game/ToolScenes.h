@@ -131,17 +131,30 @@ private:
     void removeListenersB();
 
     // Shared pieces.
+    // What differs between the two scenes for the steps they share.
     struct SceneListeners {
         void (ToolScenes::*over)(rt::MouseEvent&);
         void (ToolScenes::*down)(rt::MouseEvent&);
         void (ToolScenes::*move)(rt::MouseEvent&);
         void (ToolScenes::*up)(rt::MouseEvent&);
         void (ToolScenes::*tick)(rt::Event&);
+        const char* wash;     // the scene clip
+        const char* nextBtn;  // its next button
+        int tools;
+        std::string (*toolName)(int);
     };
     static constexpr SceneListeners kSceneA{&ToolScenes::downFun1c, &ToolScenes::downFun1, &ToolScenes::upFun1c,
-                                            &ToolScenes::upFun1, &ToolScenes::checkMovement1};
+                                            &ToolScenes::upFun1,    &ToolScenes::checkMovement1, "washMc1",
+                                            "next_btn1",            TOOLS_A,                     &ToolScenes::toolNameA};
     static constexpr SceneListeners kSceneB{&ToolScenes::downFun2c, &ToolScenes::downFun2, &ToolScenes::upFun2c,
-                                            &ToolScenes::upFun2, &ToolScenes::checkMovement2};
+                                            &ToolScenes::upFun2,    &ToolScenes::checkMovement2, "washMc2",
+                                            "next_btn2",            TOOLS_B,                     &ToolScenes::toolNameB};
+    // Entering a scene: panel and next button hidden, counts back to 0, tools hidden.
+    void resetScene(const SceneListeners& s);
+    // The tools appear together; `then` comes 1200 ms later.
+    void toolsAppear(const SceneListeners& s, void (ToolScenes::*then)());
+    // The next tool is offered with its hint.
+    void offerNextTool(const SceneListeners& s);
     void listen(const SceneListeners& h, bool add);
     rt::MovieClip& drag() const;
     rt::MovieClip& hint() const;
