@@ -2,6 +2,8 @@
 // writes a screenshot and a dump.
 #include <cairo.h>
 #include <gtest/gtest.h>
+
+#include "temp_dir.h"
 #include <sys/wait.h>
 
 #include <array>
@@ -38,8 +40,7 @@ Result run(const fs::path& dir, const std::string& args) {
 class Program : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("tardimo-binary-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = makeTempDir("tardimo-binary-");
         fs::create_directories(dir);
     }
     void TearDown() override { fs::remove_all(dir); }

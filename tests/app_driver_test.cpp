@@ -3,6 +3,8 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include "temp_dir.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,8 +26,7 @@ namespace fs = std::filesystem;
 class Driver : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("tardimo-driver-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = makeTempDir("tardimo-driver-");
         fs::create_directories(dir);
         rt::Runtime::get().reset();
         rt::NativeApplication::instance().resetForTests();

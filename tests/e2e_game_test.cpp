@@ -6,6 +6,8 @@
 // show screen, and it leaves a screenshot of every screen in e2e-game-shots/ of the build tree.
 #include <gtest/gtest.h>
 
+#include "temp_dir.h"
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -103,8 +105,7 @@ class WholeGame : public ::testing::Test {
 protected:
     void SetUp() override {
         device_ = rt::device();
-        std::random_device rd;
-        data_ = fs::temp_directory_path() / ("tardimo-e2e-game-" + std::to_string(rd()) + std::to_string(rd()));
+        data_ = makeTempDir("tardimo-e2e-game-");
         fs::create_directories(data_);
         shots_ = fs::path(TARDIMO_BINARY).parent_path() / "e2e-game-shots";
         fs::create_directories(shots_);

@@ -3,6 +3,8 @@
 // it, saves a picture through the desktop road, and a simulated Android phone sets it as its
 // wallpaper and puts it into its album.
 #include <gtest/gtest.h>
+
+#include "temp_dir.h"
 #include <sys/wait.h>
 
 #include <array>
@@ -131,8 +133,7 @@ std::optional<std::string> storedText(const fs::path& file) {
 class OutfitRoad : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::random_device rd;
-        dir = fs::temp_directory_path() / ("tardimo-e2e-outfit-" + std::to_string(rd()) + std::to_string(rd()));
+        dir = makeTempDir("tardimo-e2e-outfit-");
         fs::create_directories(dir);
         data = dir / "data";
     }

@@ -2,6 +2,8 @@
 // wallpaper, the desktop save dialog's roads, the print job and the choice of forms.
 #include <gtest/gtest.h>
 
+#include "temp_dir.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,9 +68,7 @@ class Extensions : public ::testing::Test {
 protected:
     void SetUp() override {
         device_ = rt::device();
-        std::string tmpl = (fs::temp_directory_path() / "tardimo-ext-XXXXXX").string();
-        ASSERT_NE(nullptr, ::mkdtemp(tmpl.data()));
-        base_ = tmpl;
+        base_ = makeTempDir("tardimo-ext-");
         rt::setDataRoot(base_ / "root");
         rt::Runtime::get().reset();
         resetForTests();

@@ -1,6 +1,8 @@
 // The gallery's storage back-ends, their byte formats and the platform detection.
 #include <gtest/gtest.h>
 
+#include "temp_dir.h"
+
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -35,9 +37,7 @@ const Ints kOutfit = {28, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 class TempRoot {
 public:
     TempRoot() {
-        std::string tmpl = (fs::temp_directory_path() / "tardimo-gallery-XXXXXX").string();
-        if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
-        base_ = tmpl;
+        base_ = makeTempDir("tardimo-gallery-");
         rt::setDataRoot(base_ / "root");
         rt::LocalStore::resetAllForTests();
         rt::files::resetWriteHooks();

@@ -2,6 +2,8 @@
 // roads with the scripted extension forms, the message clips and the saved lists.
 #include <gtest/gtest.h>
 
+#include "temp_dir.h"
+
 #include <cairo.h>
 
 #include <algorithm>
@@ -72,9 +74,7 @@ class Gallery : public ::testing::Test {
 protected:
     void SetUp() override {
         device_ = rt::device();
-        std::string tmpl = (fs::temp_directory_path() / "tardimo-gallery-XXXXXX").string();
-        ASSERT_NE(nullptr, ::mkdtemp(tmpl.data()));
-        base_ = tmpl;
+        base_ = makeTempDir("tardimo-gallery-");
         rt::setDataRoot(base_ / "root");
         rt::LocalStore::resetAllForTests();
         rt::files::resetWriteHooks();

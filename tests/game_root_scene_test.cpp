@@ -3,6 +3,8 @@
 // languages, the selector holder and the interstitial seam.
 #include <gtest/gtest.h>
 
+#include "temp_dir.h"
+
 #include <cctype>
 #include <cmath>
 #include <filesystem>
@@ -65,8 +67,7 @@ class RootFixture : public ::testing::Test {
 protected:
     // The device language of the run; a fresh data folder each time, so no stored choice.
     void start(const std::string& lang = "en") {
-        std::random_device rd;
-        dataDir_ = std::filesystem::temp_directory_path() / ("tardimo_root_" + std::to_string(rd()) + std::to_string(rd()));
+        dataDir_ = makeTempDir("tardimo_root_");
         std::filesystem::create_directories(dataDir_);
         localization::LocalizationGAMETITLE::resetForTests();
         rt::LocalStore::resetAllForTests();

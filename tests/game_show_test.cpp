@@ -4,6 +4,8 @@
 // the print offered by the show screen.
 #include <gtest/gtest.h>
 
+#include "temp_dir.h"
+
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
@@ -74,8 +76,7 @@ class Show : public ::testing::Test {
 protected:
     void SetUp() override {
         device_ = rt::device();
-        std::random_device rd;
-        dir_ = fs::temp_directory_path() / ("tardimo_show_" + std::to_string(rd()) + std::to_string(rd()));
+        dir_ = makeTempDir("tardimo_show_");
         fs::create_directories(dir_);
     }
     void TearDown() override {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "temp_dir.h"
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -23,6 +25,7 @@
 #include "runtime/random.h"
 #include "runtime/runtime.h"
 #include "runtime/sound.h"
+#include "runtime/storage.h"
 #include "runtime/stage.h"
 #include "runtime/tween.h"
 
@@ -596,8 +599,7 @@ TEST_F(GameSoundsPointerEffects, AControlThatDiesDuringThePressEffectIsLetGo) {
 class GameSoundsRoot : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::random_device rd;
-        dataDir_ = std::filesystem::temp_directory_path() / ("tardimo_sounds_" + std::to_string(rd()) + std::to_string(rd()));
+        dataDir_ = makeTempDir("tardimo_sounds_");
         std::filesystem::create_directories(dataDir_);
         localization::LocalizationGAMETITLE::resetForTests();
         game::install();
@@ -612,6 +614,7 @@ protected:
         rt::Runtime::get().reset();
         rt::useRecordingBackend();
         localization::LocalizationGAMETITLE::resetForTests();
+        rt::LocalStore::resetAllForTests();  // no store of this test is written after its folder goes
         std::error_code ec;
         std::filesystem::remove_all(dataDir_, ec);
     }

@@ -2,6 +2,8 @@
 // code at every change, the order of a change, and the seam of the language selector.
 #include <gtest/gtest.h>
 
+#include "temp_dir.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -34,7 +36,7 @@ public:
 class LocalizationChoice : public ::testing::Test {
 protected:
     void SetUp() override {
-        base_ = fs::temp_directory_path() / ("loc_choice_" + std::to_string(::getpid()));
+        base_ = makeTempDir("loc_choice_");
         fs::create_directories(base_ / "assets" / "text");
         // Each row's table names its own suffix; only US English has IDS_TR_US.
         for (const auto& row : localization::LANGUAGE_LIST) {

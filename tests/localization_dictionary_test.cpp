@@ -1,6 +1,8 @@
 // Text tables: parsing with its quirks, lookup with the US-English fallback and its log
 // lines, the consistency check, and the game catalogue's single instance.
 #include <gtest/gtest.h>
+
+#include "temp_dir.h"
 #include <glib.h>
 
 #include <cstdlib>
@@ -88,7 +90,7 @@ TEST(LocalizationTables, ReadingATableDropsTheByteOrderMark) {
 class LocalizationLookup : public ::testing::Test {
 protected:
     void SetUp() override {
-        base_ = fs::temp_directory_path() / ("loc_dic_" + std::to_string(::getpid()));
+        base_ = makeTempDir("loc_dic_");
         fs::create_directories(base_ / "text");
         std::ofstream(base_ / "text" / "Fallback_EN.txt", std::ios::binary)
             << kBom << "IDS_BOTH=us both\r\nIDS_US=us only\r\nIDS_EMPTY_HERE=us text\r\nIDS_EMPTY_BOTH=\r\n";
@@ -162,7 +164,7 @@ TEST(LocalizationTables, TheConsistencyCheckReportsDuplicatesGapsAndUselessTexts
 class LocalizationCatalogues : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("loc_cat_" + std::to_string(::getpid()));
+        root_ = makeTempDir("loc_cat_");
         rt::setDataRoot(root_);
         rt::LocalStore::resetAllForTests();
         localization::LocalizationGAMETITLE::resetForTests();

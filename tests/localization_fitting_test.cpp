@@ -2,6 +2,8 @@
 // centring, the records of a field's first fill, weak registration, case modes, and the
 // fast measuring agreeing exactly with the text field's own measuring.
 #include <gtest/gtest.h>
+
+#include "temp_dir.h"
 #include <glib.h>
 
 #include <cmath>
@@ -47,7 +49,7 @@ public:
 class LocalizationFitting : public ::testing::Test {
 protected:
     void SetUp() override {
-        base_ = fs::temp_directory_path() / ("loc_fit_" + std::to_string(::getpid()));
+        base_ = makeTempDir("loc_fit_");
         fs::create_directories(base_ / "assets" / "text");
         for (const auto& row : localization::LANGUAGE_LIST) {
             std::ofstream(base_ / "assets" / "text" / (std::string("FitCat_") + row.suffix + ".txt"), std::ios::binary)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "temp_dir.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -23,9 +25,7 @@ Bytes bytesOf(std::string_view s) { return Bytes(s.begin(), s.end()); }
 class StorageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "tardimo-storage-XXXXXX").string();
-        ASSERT_NE(nullptr, ::mkdtemp(tmpl.data()));
-        base_ = tmpl;
+        base_ = makeTempDir("tardimo-storage-");
         root_ = base_ / "root";  // a sibling folder of the root shows escapes
         rt::setDataRoot(root_);
         LocalStore::resetAllForTests();
