@@ -599,8 +599,12 @@ TEST_F(GameSoundsPointerEffects, AControlThatDiesDuringThePressEffectIsLetGo) {
 class GameSoundsRoot : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Some tests start over within one run: the folder of the earlier start goes first.
+        if (!dataDir_.empty()) {
+            std::error_code ec;
+            std::filesystem::remove_all(dataDir_, ec);
+        }
         dataDir_ = makeTempDir("tardimo_sounds_");
-        std::filesystem::create_directories(dataDir_);
         localization::LocalizationGAMETITLE::resetForTests();
         game::install();
         app::Options o;
