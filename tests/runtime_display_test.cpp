@@ -70,7 +70,8 @@ TEST_F(DisplayList, LocalToGlobalAppliesScaleThenRotationThenTranslationUpTheTre
         parent->addChild(child);
         rt::stage().addChild(parent);
         expectPoint(c.global, child->localToGlobal(c.local), c.what);
-        expectPoint(c.local, child->globalToLocal(c.global), std::string(c.what) + " (back)");
+        ASSERT_TRUE(child->globalToLocal(c.global)) << c.what;
+        expectPoint(c.local, *child->globalToLocal(c.global), std::string(c.what) + " (back)");
         rt::stage().removeChildren();
     }
 }

@@ -247,4 +247,111 @@ TEST_F(Pointer, AnObjectRemovedOnPressGetsNoClick) {
     EXPECT_EQ(0, clicks);
 }
 
+TEST_F(Pointer, ACollapsedObjectIsNeverHit) {
+    // A 100 x 100 sprite at (1000, 600) over a background filling the stage, collapsed in
+    // different ways; taps far from it, on its origin and inside the box a rotated line spans.
+    struct Case {
+        const char* what;
+        double scaleX, scaleY, rotation;
+        bool collapseParent;
+    };
+    const std::vector<Case> cases = {
+        {"scaleX 0", 0, 1, 0, false},
+        {"scaleY 0", 1, 0, 0, false},
+        {"both 0", 0, 0, 0, false},
+        {"scaleX 0, turned 45 degrees", 0, 1, 45, false},
+        {"a parent at scale 0", 1, 1, 0, true},
+    };
+    const std::vector<rt::Point> taps = {{100, 100}, {640, 20}, {1000, 600}, {1050, 650}, {980, 640}};
+    for (const auto& c : cases) {
+        rt::Runtime::get().reset();
+        auto& st = rt::stage();
+        auto background = button("background", 0, 0, 1280, 768);
+        st.addChild(background);
+        auto holder = std::make_shared<rt::Sprite>();
+        holder->name = "holder";
+        st.addChild(holder);
+        auto sprite = button("sprite", 1000, 600, 100, 100);
+        holder->addChild(sprite);
+        sprite->setScaleX(c.scaleX);
+        sprite->setScaleY(c.scaleY);
+        sprite->setRotation(c.rotation);
+        if (c.collapseParent) {
+            holder->setPosition(1000, 600);
+            holder->setScale(0);
+            sprite->setPosition(0, 0);
+        }
+        Journal j;
+        j.listen(*sprite);
+        for (rt::Point tap : taps) {
+            std::string at = std::string(c.what) + " at (" + std::to_string(int(tap.x)) + ", " + std::to_string(int(tap.y)) + ")";
+            EXPECT_EQ("background", nameOf(st.pointerTargetAt(tap.x, tap.y))) << at;
+            EXPECT_FALSE(sprite->hitTestPoint(tap.x, tap.y, false)) << at;
+            EXPECT_FALSE(sprite->hitTestPoint(tap.x, tap.y, true)) << at;
+            EXPECT_FALSE(holder->hitTestPoint(tap.x, tap.y, true)) << at;
+            EXPECT_FALSE(sprite->globalToLocal(tap).has_value()) << at;
+            st.pointerDown(tap.x, tap.y);
+            st.pointerUp(tap.x, tap.y);
+        }
+        EXPECT_FALSE(sprite->hitTestObject(*background)) << c.what;
+        EXPECT_TRUE(j.lines.empty()) << c.what << ": " << (j.lines.empty() ? "" : j.lines.front());
+        // Dragged inside a collapsed parent, the sprite keeps its place.
+        if (c.collapseParent) {
+            sprite->startDrag(true);
+            st.pointerMove(300, 200);
+            EXPECT_EQ(0, sprite->x()) << c.what;
+            EXPECT_EQ(0, sprite->y()) << c.what;
+            sprite->stopDrag();
+        }
+    }
+}
+
+TEST_F(Pointer, AnOverHandlerThatRemovesItsTargetSendsNothingIntoTheRemovedBranch) {
+    struct Case {
+        const char* what;
+        bool removeTarget;  // the target leaves its parent as well as the parent the stage
+        bool release;       // and nothing keeps them alive any more
+    };
+    const std::vector<Case> cases = {
+        {"the parent removed", false, false},
+        {"the target and its parent removed", true, false},
+        {"the target and its parent removed and released", true, true},
+    };
+    for (const auto& c : cases) {
+        rt::Runtime::get().reset();
+        auto& st = rt::stage();
+        auto outer = button("outer", 0, 0, 300, 300);
+        auto inner = button("inner", 100, 100, 50, 50);
+        outer->addChild(inner);
+        st.addChild(outer);
+        std::weak_ptr<rt::Sprite> outerSeen = outer, innerSeen = inner;
+        std::vector<std::string> heard;
+        for (auto* d : {outer.get(), inner.get()})
+            for (const char* type : {rt::MouseEvent::ROLL_OVER, rt::MouseEvent::ROLL_OUT, rt::MouseEvent::MOUSE_OUT}) {
+                std::string line = d->name + ":" + type;
+                d->addEventListener(type, rt::ListenerKey::unique(), [&heard, line](rt::Event&) { heard.push_back(line); });
+            }
+        inner->addEventListener(rt::MouseEvent::MOUSE_OVER, rt::ListenerKey::unique(), [&](rt::Event&) {
+            heard.push_back("inner:mouseOver");
+            if (c.removeTarget) outer->removeChild(inner.get());
+            st.removeChild(outer.get());
+            if (c.release) {
+                inner.reset();
+                outer.reset();
+            }
+        });
+        st.pointerMove(120, 120);
+        EXPECT_EQ(std::vector<std::string>{"inner:mouseOver"}, heard) << c.what;
+        if (c.release) {
+            EXPECT_TRUE(innerSeen.expired()) << c.what;
+            EXPECT_TRUE(outerSeen.expired()) << c.what;
+        }
+        // The pointer goes on over what is left.
+        st.pointerMove(130, 130);
+        st.pointerDown(130, 130);
+        st.pointerUp(130, 130);
+        EXPECT_EQ(&st, st.pointerTargetAt(130, 130)) << c.what;
+    }
+}
+
 }  // namespace

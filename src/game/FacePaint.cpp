@@ -234,8 +234,8 @@ void FacePaint::move_and_draw(rt::MouseEvent& e) {
         if (!hit || !hit->hitTestPoint(e.stageX, e.stageY, false)) return;
         for (auto& rec : arrMask) {
             if (rec.percent == 1 || !liveArea(rec)) continue;
-            rt::Point p = rec.drawLayer->globalToLocal({e.stageX, e.stageY});
-            rec.drawLayer->dot(p.x, p.y, DOT_RADIUS, DOT_COLOR);
+            if (auto p = rec.drawLayer->globalToLocal({e.stageX, e.stageY}))
+                rec.drawLayer->dot(p->x, p->y, DOT_RADIUS, DOT_COLOR);
         }
         int now = rt::getTimer();
         if (now - lastCheck >= CHECK_INTERVAL_MS) {
@@ -324,8 +324,8 @@ void MakeupCursor::onRemoved(rt::Event&) {
 
 void MakeupCursor::follow(double stageX, double stageY) {
     rt::DisplayObjectContainer* p = parent();
-    rt::Point local = p ? p->globalToLocal({stageX, stageY}) : rt::Point{stageX, stageY};
-    setPosition(local.x, local.y);
+    std::optional<rt::Point> local = p ? p->globalToLocal({stageX, stageY}) : rt::Point{stageX, stageY};
+    if (local) setPosition(local->x, local->y);
 }
 
 void MakeupCursor::stopFollowing() {

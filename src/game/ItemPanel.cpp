@@ -213,7 +213,7 @@ void ItemPanel::startDrag(const PanelClip& thumb) {
     aa = copy;
     rt::Stage& st = stageOf(*root_);
     rt::Rect r = copy->getRect(copy.get());
-    rt::Point at = root_->globalToLocal({st.mouseX(), st.mouseY()});
+    rt::Point at = root_->globalToLocal({st.mouseX(), st.mouseY()}).value_or(rt::Point{});
     copy->setPosition(at.x - (r.left() + r.right()) / 2, at.y - (r.top() + r.bottom()) / 2);
     copy->setFilters(thumb.filters());
     copy->startDrag(false);

@@ -180,7 +180,10 @@ void ToolScenes::dragFun() {
     auto& st = stage();
     d.startDrag(true);
     rt::Point at{st.mouseX(), st.mouseY()};
-    if (auto* p = d.parent()) at = p->globalToLocal(at);
+    if (auto* p = d.parent()) {
+        if (auto local = p->globalToLocal(at)) at = *local;
+        else at = {d.x(), d.y()};  // a collapsed parent: the tool stays where it is
+    }
     d.setPosition(at.x, at.y);
     st.hidePointer();
 }

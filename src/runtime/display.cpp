@@ -109,6 +109,21 @@ Matrix DisplayObject::globalMatrix() const {
     return m;
 }
 
+std::optional<Matrix> DisplayObject::globalInverse() const {
+    Matrix m;
+    for (const DisplayObject* cur = this; cur && !dynamic_cast<const Stage*>(cur); cur = cur->parent()) {
+        Matrix local = cur->localMatrix();
+        if (!local.invertible()) return std::nullopt;
+        m = local * m;
+    }
+    return m.inverse();
+}
+
+std::optional<Point> DisplayObject::globalToLocal(Point p) const {
+    if (auto inv = globalInverse()) return inv->apply(p);
+    return std::nullopt;
+}
+
 Matrix DisplayObject::concatenatedMatrix() const {
     Matrix g = globalMatrix();
     if (Stage* s = stage()) return s->screenMatrix() * g;
@@ -137,16 +152,18 @@ Rect DisplayObject::getRect(const DisplayObject* space) const {
 }
 
 bool DisplayObject::hitTestPoint(double gx, double gy, bool shapeFlag) const {
-    Matrix g = globalMatrix();
+    auto inv = globalInverse();
+    if (!inv) return false;
     if (!shapeFlag) {
-        Rect b = g.apply(contentBounds(true));
+        Rect b = globalMatrix().apply(contentBounds(true));
         return b.contains(gx, gy);
     }
-    Point l = g.inverted().apply(gx, gy);
+    Point l = inv->apply(gx, gy);
     return hitContent(l.x, l.y);
 }
 
 bool DisplayObject::hitTestObject(const DisplayObject& other) const {
+    if (!globalInverse() || !other.globalInverse()) return false;
     Rect a = globalMatrix().apply(contentBounds(true));
     Rect b = other.globalMatrix().apply(other.contentBounds(true));
     return a.intersects(b);
@@ -334,7 +351,9 @@ bool DisplayObjectContainer::hitContent(double lx, double ly) const {
     for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
         const auto& c = *it;
         if (!c->visible() || c->isMask()) continue;
-        Point p = c->localMatrix().inverted().apply(lx, ly);
+        auto inv = c->localMatrix().inverse();
+        if (!inv) continue;  // collapsed: covers no point
+        Point p = inv->apply(lx, ly);
         if (c->mask()) {
             Point gp = c->localToGlobal(p);
             if (!c->mask()->hitTestPoint(gp.x, gp.y, true)) continue;

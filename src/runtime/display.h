@@ -108,8 +108,13 @@ public:
     // Matrices and coordinates
     Matrix globalMatrix() const;        // local -> design (stage) space
     Matrix concatenatedMatrix() const;  // local -> screen pixels (includes the stage scale)
+    // The map from design space back into this object's space. None when the object is
+    // collapsed: its transform, an ancestor's or their product has no inverse (a scale of 0 on
+    // an axis). A collapsed object covers no point: hit tests and pointer events never find it.
+    std::optional<Matrix> globalInverse() const;
     Point localToGlobal(Point p) const { return globalMatrix().apply(p); }
-    Point globalToLocal(Point p) const { return globalMatrix().inverted().apply(p); }
+    // None for a collapsed object: no local point corresponds to a design point.
+    std::optional<Point> globalToLocal(Point p) const;
 
     // Bounds in the space of `space` (nullptr: own space).
     Rect getBounds(const DisplayObject* space) const;  // with strokes
@@ -117,7 +122,7 @@ public:
     // Own content and descendants, in own space.
     virtual Rect contentBounds(bool withStrokes) const;
 
-    // Hit tests in global (design) coordinates.
+    // Hit tests in global (design) coordinates; a collapsed object hits nothing.
     bool hitTestPoint(double gx, double gy, bool shapeFlag = false) const;
     bool hitTestObject(const DisplayObject& other) const;
 

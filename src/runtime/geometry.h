@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace rt {
 
@@ -72,13 +73,22 @@ struct Matrix {
     Point apply(double x, double y) const { return {a * x + c * y + tx, b * x + d * y + ty}; }
     Point apply(Point p) const { return apply(p.x, p.y); }
     double determinant() const { return a * d - b * c; }
-    bool invertible() const { return std::abs(determinant()) > 1e-12; }
-    Matrix inverted() const {
+    // A matrix that collapses the plane onto a line or a point (a scale of 0 on an axis), or
+    // holds a value that is not finite, has no inverse.
+    bool invertible() const {
         double det = determinant();
-        if (std::abs(det) < 1e-12) return {0, 0, 0, 0, 0, 0};
-        double ia = d / det, ib = -b / det, ic = -c / det, id = a / det;
-        return {ia, ib, ic, id, -(ia * tx + ic * ty), -(ib * tx + id * ty)};
+        return std::isfinite(det) && std::abs(det) > 1e-12 && std::isfinite(tx) && std::isfinite(ty);
     }
+    // The inverse, or none for a matrix that has no inverse.
+    std::optional<Matrix> inverse() const {
+        if (!invertible()) return std::nullopt;
+        double det = determinant();
+        double ia = d / det, ib = -b / det, ic = -c / det, id = a / det;
+        return Matrix{ia, ib, ic, id, -(ia * tx + ic * ty), -(ib * tx + id * ty)};
+    }
+    // The inverse for drawing, where a matrix without one draws nothing: the all-zero matrix.
+    // Code that maps points back (hit tests, pointer positions) uses inverse().
+    Matrix inverted() const { return inverse().value_or(Matrix{0, 0, 0, 0, 0, 0}); }
     Rect apply(const Rect& r) const {
         BoundsBuilder bb;
         Point p1 = apply(r.x, r.y), p2 = apply(r.right(), r.y), p3 = apply(r.x, r.bottom()), p4 = apply(r.right(), r.bottom());

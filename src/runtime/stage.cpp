@@ -1,6 +1,7 @@
 #include "runtime/stage.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace rt {
 
@@ -32,13 +33,16 @@ bool isEnabled(const DisplayObject* d) { return d->mouseEnabled; }
 
 Pick pick(DisplayObject* obj, double gx, double gy) {
     if (!obj->visible() || obj->isMask()) return {};
-    Matrix g = obj->globalMatrix();
+    // A collapsed object (a scale of 0 on an axis, its own or an ancestor's) covers no point,
+    // nor do its children.
+    auto inv = obj->globalInverse();
+    if (!inv) return {};
     if (auto m = obj->mask()) {
         if (!m->hitTestPoint(gx, gy, true)) return {};
     }
+    Point l = inv->apply(gx, gy);
     auto* cont = dynamic_cast<DisplayObjectContainer*>(obj);
     if (!cont) {
-        Point l = g.inverted().apply(gx, gy);
         if (!obj->hitSelf(l.x, l.y)) return {};
         if (obj->isInteractive() && isEnabled(obj)) return {true, obj};
         return {true, nullptr};
@@ -46,7 +50,6 @@ Pick pick(DisplayObject* obj, double gx, double gy) {
     if (!cont->mouseChildren) {
         // Neither itself nor its children take the pointer: taps pass through to what is below.
         if (!isEnabled(cont)) return {};
-        Point l = g.inverted().apply(gx, gy);
         if (!cont->hitContent(l.x, l.y)) return {};
         return {true, isEnabled(cont) ? cont : nullptr};
     }
@@ -57,9 +60,19 @@ Pick pick(DisplayObject* obj, double gx, double gy) {
         if (p.target) return p;
         return {true, isEnabled(cont) ? cont : nullptr};
     }
-    Point l = g.inverted().apply(gx, gy);
     if (cont->hitSelf(l.x, l.y)) return {true, isEnabled(cont) ? cont : nullptr};
     return {};
+}
+
+// An object and its ancestors, nearest first, held while handlers run.
+std::vector<DisplayObjectPtr> chainOf(const DisplayObjectPtr& obj) {
+    std::vector<DisplayObjectPtr> chain;
+    for (DisplayObject* p = obj.get(); p; p = p->parent()) chain.push_back(p->self());
+    return chain;
+}
+
+bool inChain(const std::vector<DisplayObjectPtr>& chain, const DisplayObject* d) {
+    return std::any_of(chain.begin(), chain.end(), [d](const DisplayObjectPtr& p) { return p.get() == d; });
 }
 
 }  // namespace
@@ -73,51 +86,66 @@ DisplayObject* Stage::pointerTargetAt(double x, double y) {
     return this;
 }
 
-void Stage::dispatchMouse(DisplayObject* target, const char* type, double x, double y, DisplayObject* related) {
-    if (!target) target = this;
+DisplayObjectPtr Stage::pointerTargetHeld(double x, double y) { return pointerTargetAt(x, y)->self(); }
+
+void Stage::dispatchMouse(const DisplayObjectPtr& target, const char* type, double x, double y, DisplayObject* related) {
     MouseEvent e(type, true, false);
     e.stageX = x;
     e.stageY = y;
     e.buttonDown = down_;
     e.relatedObject = related;
-    Point l = target->globalToLocal({x, y});
+    // A target collapsed since it was found has no local point.
+    Point l = target->globalToLocal({x, y}).value_or(Point{std::nan(""), std::nan("")});
     e.localX = l.x;
     e.localY = l.y;
     target->dispatchEvent(e);  // bubbles to the stage
 }
 
 void Stage::updateOver(double x, double y) {
-    DisplayObject* t = pointerTargetAt(x, y);
+    DisplayObjectPtr t = pointerTargetHeld(x, y);
     auto old = over_.lock();
-    if (old.get() == t) return;
-    over_ = t->self();
-    if (old) dispatchMouse(old.get(), MouseEvent::MOUSE_OUT, x, y, t);
-    dispatchMouse(t, MouseEvent::MOUSE_OVER, x, y, old.get());
+    if (old == t) return;
+    over_ = t;
+    // Both branches are taken (and held) before any handler runs: a handler may remove or
+    // drop any of these objects. Events go only to objects still where they were found.
+    std::vector<DisplayObjectPtr> oldChain, newChain = chainOf(t);
+    if (old) oldChain = chainOf(old);
+    auto stillThere = [this](const std::vector<DisplayObjectPtr>& chain, size_t i) {
+        const DisplayObject* parent = i + 1 < chain.size() ? chain[i + 1].get() : nullptr;
+        return chain[i]->parent() == parent && chain[i]->stage() == this;
+    };
+    auto changed = [&] { return over_.lock() != t; };  // a handler moved the pointer on
+    if (old) dispatchMouse(old, MouseEvent::MOUSE_OUT, x, y, t.get());
+    if (changed()) return;
+    if (stillThere(newChain, 0)) dispatchMouse(t, MouseEvent::MOUSE_OVER, x, y, old.get());
     // Roll events: leave the old branch, enter the new one (no bubbling).
-    std::vector<DisplayObject*> oldChain, newChain;
-    for (DisplayObject* p = old.get(); p; p = p->parent()) oldChain.push_back(p);
-    for (DisplayObject* p = t; p; p = p->parent()) newChain.push_back(p);
-    for (DisplayObject* p : oldChain)
-        if (std::find(newChain.begin(), newChain.end(), p) == newChain.end()) {
-            MouseEvent e(MouseEvent::ROLL_OUT);
-            e.stageX = x; e.stageY = y;
-            p->dispatchEvent(e);
-        }
-    for (auto it = newChain.rbegin(); it != newChain.rend(); ++it)
-        if (std::find(oldChain.begin(), oldChain.end(), *it) == oldChain.end()) {
-            MouseEvent e(MouseEvent::ROLL_OVER);
-            e.stageX = x; e.stageY = y;
-            (*it)->dispatchEvent(e);
-        }
+    for (const auto& p : oldChain) {
+        if (changed()) return;
+        if (inChain(newChain, p.get())) continue;
+        MouseEvent e(MouseEvent::ROLL_OUT);
+        e.stageX = x; e.stageY = y;
+        p->dispatchEvent(e);
+    }
+    for (size_t i = newChain.size(); i-- > 0;) {
+        if (changed()) return;
+        if (inChain(oldChain, newChain[i].get())) continue;
+        // Entering from the top down: stop at the first object no longer in its place, and
+        // send nothing into what is below it.
+        if (!stillThere(newChain, i)) return;
+        MouseEvent e(MouseEvent::ROLL_OVER);
+        e.stageX = x; e.stageY = y;
+        newChain[i]->dispatchEvent(e);
+    }
 }
 
 void Stage::updateDrag() {
     auto d = drag_.lock();
     if (!d) return;
     DisplayObjectContainer* p = d->parent();
-    Point local = p ? p->globalToLocal({mouseX_, mouseY_}) : Point{mouseX_, mouseY_};
-    double nx = dragLock_ ? local.x : local.x + dragDX_;
-    double ny = dragLock_ ? local.y : local.y + dragDY_;
+    std::optional<Point> local = p ? p->globalToLocal({mouseX_, mouseY_}) : Point{mouseX_, mouseY_};
+    if (!local) return;  // a collapsed parent has no place for the pointer: the object stays
+    double nx = dragLock_ ? local->x : local->x + dragDX_;
+    double ny = dragLock_ ? local->y : local->y + dragDY_;
     if (dragBounds_) {
         nx = std::clamp(nx, dragBounds_->left(), dragBounds_->right());
         ny = std::clamp(ny, dragBounds_->top(), dragBounds_->bottom());
@@ -130,7 +158,7 @@ void Stage::pointerMove(double x, double y) {
     mouseY_ = y;
     updateDrag();
     updateOver(x, y);
-    dispatchMouse(pointerTargetAt(x, y), MouseEvent::MOUSE_MOVE, x, y);
+    dispatchMouse(pointerTargetHeld(x, y), MouseEvent::MOUSE_MOVE, x, y);
 }
 
 void Stage::pointerDown(double x, double y) {
@@ -139,8 +167,8 @@ void Stage::pointerDown(double x, double y) {
     down_ = true;
     updateDrag();
     updateOver(x, y);
-    DisplayObject* t = pointerTargetAt(x, y);
-    pressed_ = t->self();
+    DisplayObjectPtr t = pointerTargetHeld(x, y);
+    pressed_ = t;
     dispatchMouse(t, MouseEvent::MOUSE_DOWN, x, y);
 }
 
@@ -149,12 +177,11 @@ void Stage::pointerUp(double x, double y) {
     mouseY_ = y;
     down_ = false;
     updateDrag();
-    DisplayObject* t = pointerTargetAt(x, y);
-    auto keep = t->self();
+    DisplayObjectPtr t = pointerTargetHeld(x, y);
     dispatchMouse(t, MouseEvent::MOUSE_UP, x, y);
     auto pressed = pressed_.lock();
     pressed_.reset();
-    if (pressed && pressed.get() == t && t->onStage()) dispatchMouse(t, MouseEvent::CLICK, x, y);
+    if (pressed && pressed == t && t->onStage()) dispatchMouse(t, MouseEvent::CLICK, x, y);
 }
 
 void Stage::beginDrag(Sprite* s, bool lockCenter, std::optional<Rect> bounds) {
@@ -163,9 +190,9 @@ void Stage::beginDrag(Sprite* s, bool lockCenter, std::optional<Rect> bounds) {
     dragLock_ = lockCenter;
     dragBounds_ = bounds;
     DisplayObjectContainer* p = s->parent();
-    Point local = p ? p->globalToLocal({mouseX_, mouseY_}) : Point{mouseX_, mouseY_};
-    dragDX_ = s->x() - local.x;
-    dragDY_ = s->y() - local.y;
+    std::optional<Point> local = p ? p->globalToLocal({mouseX_, mouseY_}) : Point{mouseX_, mouseY_};
+    dragDX_ = local ? s->x() - local->x : 0;
+    dragDY_ = local ? s->y() - local->y : 0;
     if (lockCenter) updateDrag();
 }
 

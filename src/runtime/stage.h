@@ -63,7 +63,9 @@ public:
     Cursor cursor() const;
 
 private:
-    void dispatchMouse(DisplayObject* target, const char* type, double x, double y, DisplayObject* related = nullptr);
+    // The pointer target, held by the caller while events go to it.
+    DisplayObjectPtr pointerTargetHeld(double x, double y);
+    void dispatchMouse(const DisplayObjectPtr& target, const char* type, double x, double y, DisplayObject* related = nullptr);
     void updateOver(double x, double y);
     void updateDrag();
 
