@@ -267,4 +267,50 @@ TEST_F(Text, HtmlTextKeepsThePlainTextAndItsLinks) {
     EXPECT_GT(tf->textWidth(), 0);
 }
 
+TEST_F(Text, HostileHtmlTextIsReadInOnePassAndNeverBreaksTheField) {
+    auto repeat = [](const std::string& s, int n) {
+        std::string r;
+        r.reserve(s.size() * size_t(n));
+        for (int i = 0; i < n; ++i) r += s;
+        return r;
+    };
+    const std::string longUrl = "https://example.org/" + std::string(50000, 'x');
+    struct Case {
+        const char* what;
+        std::string html;
+        std::string text;  // the plain text
+        std::string link;  // the address found on the text, if any
+    };
+    const std::vector<Case> cases = {
+        {"a link of 50,000 characters", "<a href=\"" + longUrl + "\">link</a>", "link", longUrl},
+        {"100,000 nested tags", repeat("<b>", 100000) + "deep" + repeat("</b>", 100000), "deep", ""},
+        {"100,000 nested fonts, never closed", repeat("<font color=\"#FF0000\" size=\"14\">", 100000) + "deep", "deep", ""},
+        {"a quote that never closes", "<a href=\"x>here</a> and more", "here and more", "x"},
+        {"10,000 quotes that never close", repeat("<a href=\"", 10000) + ">q", "q", "<a href="},
+        {"a '>' inside a quoted value", "<a href=\"x>y\">go</a>", "go", "x>y"},
+        {"single quotes around a double quote", "<a href='it\"s'>q</a>", "q", "it\"s"},
+        {"an unquoted value with an entity", "<a href=a?b=1&amp;c=2>u</a>", "u", "a?b=1&c=2"},
+        {"stray '<'", "1 < 2 and 3 > 2 <<<< a<", "1 < 2 and 3 > 2 <<<< a<", ""},
+        {"a tag that never ends", "open <b", "open <b", ""},
+        {"50,000 tags that never end", repeat("<a", 50000), repeat("<a", 50000), ""},
+        {"stray '&' and entities", "Tom & Jerry &amp; &bogus; &#38; &#x26; &#0; &#xD800; &", "Tom & Jerry & &bogus; & & &#0; &#xD800; &", ""},
+        {"100,000 '&' with no ';'", std::string(100000, '&'), std::string(100000, '&'), ""},
+        {"unknown tags and comments", "<blink>hi</blink><script>x</script>a<!-- c > -->b<?xml?>", "hixa -->b", ""},
+        {"upper-case tags", "<B>Bold</B><BR>x</P>", "Bold\nx", ""},
+        {"control characters and bytes that are not UTF-8", "a\x01" "b\xFF" "c", "ab\xEF\xBF\xBD" "c", ""},
+        {"hostile font attributes", "<font size=\"99999999999\" color=\"red\\\" evil\" face=\"\">x</font>", "x", ""},
+    };
+    for (const auto& c : cases) {
+        auto tf = std::make_shared<rt::TextField>();
+        tf->setBoxSize(600, 60);
+        tf->setHtmlText(c.html);
+        EXPECT_EQ(c.text, tf->text()) << c.what;
+        // The markup made of it is one Pango reads: the text is laid out.
+        EXPECT_GT(tf->textWidth(), 0) << c.what;
+        std::string found;
+        for (double x = 2; x < 100 && found.empty(); x += 2) found = tf->linkAt(x, 8);
+        EXPECT_EQ(c.link, found) << c.what;
+    }
+}
+
 }  // namespace

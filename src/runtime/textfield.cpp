@@ -1,9 +1,11 @@
 #include "runtime/textfield.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <regex>
+#include <cstdlib>
+#include <string_view>
 
 namespace rt {
 
@@ -80,13 +82,49 @@ void TextField::setText(std::string t) {
 }
 
 namespace {
-std::string decodeEntities(const std::string& s) {
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isAlnum(char c) { return isAlpha(c) || (c >= '0' && c <= '9'); }
+char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+std::string lowered(std::string_view s) {
+    std::string r(s);
+    for (char& c : r) c = lower(c);
+    return r;
+}
+
+// The code point of a numeric character reference ("#38", "#x26"), or 0 when it is none a
+// text can hold.
+gunichar numericEntity(std::string_view ent) {
+    if (ent.size() < 2 || ent[0] != '#') return 0;
+    bool hex = ent[1] == 'x' || ent[1] == 'X';
+    std::string_view digits = ent.substr(hex ? 2 : 1);
+    if (digits.empty()) return 0;
+    gunichar v = 0;
+    for (char c : digits) {
+        int d = c >= '0' && c <= '9' ? c - '0' : hex && lower(c) >= 'a' && lower(c) <= 'f' ? lower(c) - 'a' + 10 : -1;
+        if (d < 0) return 0;
+        v = v * (hex ? 16 : 10) + gunichar(d);
+        if (v > 0x10FFFF) return 0;
+    }
+    if ((v < 0x20 && v != '\t' && v != '\n') || v == 0x7F || (v >= 0xD800 && v <= 0xDFFF)) return 0;
+    return v;
+}
+
+// Entities decoded (named ones of HTML's basic set and numeric ones); an '&' that starts no
+// known entity is kept as it is. Control characters other than tabs and line breaks, which
+// no field shows, are dropped, and bytes that are not UTF-8 are replaced.
+std::string decodeEntities(std::string_view s) {
     std::string out;
+    out.reserve(s.size());
     for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '&') {
-            auto semi = s.find(';', i);
-            if (semi != std::string::npos && semi - i <= 6) {
-                std::string ent = s.substr(i + 1, semi - i - 1);
+        char c = s[i];
+        if (c == '&') {
+            // Entities are short: look no further than the longest one.
+            size_t semi = s.substr(i + 1, 9).find(';');
+            if (semi != std::string_view::npos) {
+                std::string_view ent = s.substr(i + 1, semi);
                 const char* rep = nullptr;
                 if (ent == "amp") rep = "&";
                 else if (ent == "lt") rep = "<";
@@ -94,13 +132,145 @@ std::string decodeEntities(const std::string& s) {
                 else if (ent == "quot") rep = "\"";
                 else if (ent == "apos") rep = "'";
                 else if (ent == "nbsp") rep = "\xC2\xA0";
-                if (rep) { out += rep; i = semi; continue; }
+                char utf8[8] = {};
+                if (!rep) {
+                    if (gunichar cp = numericEntity(ent)) {
+                        g_unichar_to_utf8(cp, utf8);
+                        rep = utf8;
+                    }
+                }
+                if (rep) {
+                    out += rep;
+                    i += semi + 1;
+                    continue;
+                }
             }
         }
-        out += s[i];
+        if ((static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n') || c == 0x7F) continue;
+        out += c;
+    }
+    if (!g_utf8_validate(out.data(), gssize(out.size()), nullptr)) {
+        gchar* valid = g_utf8_make_valid(out.data(), gssize(out.size()));
+        out = valid;
+        g_free(valid);
     }
     return out;
 }
+
+// A tag of HTML text: its name in lower case (empty for comments and declarations) and the
+// text between '<' and '>'.
+struct HtmlTag {
+    std::string name;
+    bool closing = false;
+    std::string_view inside;
+
+    // Calls f(name, value) for each attribute, names in lower case, values with their
+    // entities decoded; values are quoted with either quote or not at all.
+    template <class F> void forEachAttribute(F&& f) const {
+        std::string_view t = inside;
+        size_t i = closing ? 1 : 0;
+        while (i < t.size() && isAlnum(t[i])) ++i;  // the name
+        while (i < t.size()) {
+            if (isSpace(t[i]) || t[i] == '/') { ++i; continue; }
+            size_t start = i;
+            while (i < t.size() && !isSpace(t[i]) && t[i] != '=' && t[i] != '/') ++i;
+            if (i == start) { ++i; continue; }  // a stray '='
+            std::string key = lowered(t.substr(start, i - start));
+            while (i < t.size() && isSpace(t[i])) ++i;
+            if (i >= t.size() || t[i] != '=') continue;  // an attribute without a value
+            ++i;
+            while (i < t.size() && isSpace(t[i])) ++i;
+            std::string_view value;
+            if (i < t.size() && (t[i] == '"' || t[i] == '\'')) {
+                size_t close = t.find(t[i], i + 1);
+                if (close == std::string_view::npos) close = t.size();  // the quote runs to the end
+                value = t.substr(i + 1, close - i - 1);
+                i = close + 1;
+            } else {
+                size_t vstart = i;
+                while (i < t.size() && !isSpace(t[i])) ++i;
+                value = t.substr(vstart, i - vstart);
+            }
+            f(key, decodeEntities(value));
+        }
+    }
+};
+
+// Splits HTML text into runs of text and tags in one pass over it, with no recursion.
+// A '<' that starts no tag (not followed by a letter, '/', '!' or '?', or with no '>' after
+// it) is text. A '>' inside a quoted attribute value does not end its tag; when a quote is
+// never closed, that tag and every later one end at their first '>'.
+class HtmlScanner {
+public:
+    explicit HtmlScanner(std::string_view html) : h_(html) {}
+
+    // The next piece: true with either `text` (entities still in it) or `tag` set.
+    bool next(std::string_view& text, std::optional<HtmlTag>& tag) {
+        tag.reset();
+        text = {};
+        if (pos_ >= h_.size()) return false;
+        if (startsTag(pos_)) {
+            size_t end = tagEnd(pos_);
+            if (end != std::string_view::npos) {
+                HtmlTag t;
+                t.inside = h_.substr(pos_ + 1, end - pos_ - 1);
+                t.closing = !t.inside.empty() && t.inside[0] == '/';
+                size_t n = t.closing ? 1 : 0;
+                while (n < t.inside.size() && isAlnum(t.inside[n])) ++n;
+                t.name = lowered(t.inside.substr(t.closing ? 1 : 0, n - (t.closing ? 1 : 0)));
+                tag = std::move(t);
+                pos_ = end + 1;
+                return true;
+            }
+        }
+        size_t start = pos_++;
+        while (pos_ < h_.size() && !startsTag(pos_)) ++pos_;
+        text = h_.substr(start, pos_ - start);
+        return true;
+    }
+
+private:
+    bool startsTag(size_t at) const {
+        if (noMoreTags_ || h_[at] != '<' || at + 1 >= h_.size()) return false;
+        char c = h_[at + 1];
+        return isAlpha(c) || c == '/' || c == '!' || c == '?';
+    }
+
+    size_t tagEnd(size_t start) {
+        if (!unclosedQuote_) {
+            char quote = 0;
+            bool afterEquals = false;
+            size_t firstInQuote = std::string_view::npos;
+            for (size_t j = start + 1; j < h_.size(); ++j) {
+                char c = h_[j];
+                if (quote) {
+                    if (c == quote) quote = 0;
+                    else if (c == '>' && firstInQuote == std::string_view::npos) firstInQuote = j;
+                    continue;
+                }
+                if (c == '>') return j;
+                if (c == '=') afterEquals = true;
+                else if ((c == '"' || c == '\'') && afterEquals) quote = c, afterEquals = false;
+                else if (!isSpace(c)) afterEquals = false;
+            }
+            // The quote never closed: every '>' left is inside it.
+            unclosedQuote_ = true;
+            if (firstInQuote == std::string_view::npos) noMoreTags_ = true;
+            return firstInQuote;
+        }
+        size_t end = h_.find('>', start + 1);
+        if (end == std::string_view::npos) noMoreTags_ = true;
+        return end;
+    }
+
+    std::string_view h_;
+    size_t pos_ = 0;
+    bool noMoreTags_ = false;     // no '>' is left: every later '<' is text
+    bool unclosedQuote_ = false;  // tags end at their first '>'
+};
+
+bool isBreak(const HtmlTag& t) { return t.name == "br" || (t.name == "p" && t.closing); }
+
 }  // namespace
 
 void TextField::setHtmlText(std::string html) {
@@ -109,21 +279,12 @@ void TextField::setHtmlText(std::string html) {
     isHtml_ = true;
     // The plain text: tags dropped, breaks kept.
     std::string plain;
-    const std::string& h = html_;
-    for (size_t i = 0; i < h.size();) {
-        if (h[i] == '<') {
-            auto end = h.find('>', i);
-            if (end == std::string::npos) { plain += h.substr(i); break; }
-            std::string tag = h.substr(i + 1, end - i - 1);
-            std::string low = tag;
-            std::transform(low.begin(), low.end(), low.begin(), [](unsigned char c) { return std::tolower(c); });
-            if (low == "br" || low == "br/" || low == "br /" || low == "/p") plain += "\n";
-            i = end + 1;
-        } else {
-            auto next = h.find('<', i);
-            plain += decodeEntities(h.substr(i, next == std::string::npos ? std::string::npos : next - i));
-            i = next == std::string::npos ? h.size() : next;
-        }
+    HtmlScanner scan(html_);
+    std::string_view run;
+    std::optional<HtmlTag> tag;
+    while (scan.next(run, tag)) {
+        if (!tag) plain += decodeEntities(run);
+        else if (isBreak(*tag)) plain += '\n';
     }
     while (!plain.empty() && plain.back() == '\n') plain.pop_back();
     text_ = plain;
@@ -160,20 +321,33 @@ std::string escapeMarkup(const std::string& s) {
     return r;
 }
 
-// Converts the HTML subset into Pango markup, collecting links.
+// "#RGB" or "#RRGGBB", as Pango takes it; anything else is no colour.
+bool isHexColour(std::string_view v) {
+    if (v.size() != 4 && v.size() != 7) return false;
+    if (v[0] != '#') return false;
+    return std::all_of(v.begin() + 1, v.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
+// Formatting tags open at once: deeper ones are ignored (with their closing tags).
+constexpr int MAX_OPEN_TAGS = 32;
+constexpr int MAX_FONT_SIZE = 400;
+
+// Converts the HTML subset into Pango markup, collecting links. Unknown tags are ignored.
 std::string htmlToMarkup(const std::string& h, const LinkStyle& linkStyle,
                          std::vector<std::pair<std::pair<int, int>, std::string>>& links) {
     std::string out;
     int plainBytes = 0;
     int pendingBreaks = 0;
-    std::vector<std::string> closers;
+    std::vector<const char*> closers;
+    int ignoredOpen = 0;  // formatting tags opened beyond the limit
     int linkStart = -1;
     std::string linkUrl;
-    static const std::regex attr(R"re((\w+)\s*=\s*["']([^"']*)["'])re");
-    for (size_t i = 0; i < h.size();) {
-        if (h[i] != '<') {
-            auto next = h.find('<', i);
-            std::string txt = decodeEntities(h.substr(i, next == std::string::npos ? std::string::npos : next - i));
+    HtmlScanner scan(h);
+    std::string_view run;
+    std::optional<HtmlTag> tag;
+    while (scan.next(run, tag)) {
+        if (!tag) {
+            std::string txt = decodeEntities(run);
             if (!txt.empty() && pendingBreaks > 0) {
                 out.append(size_t(pendingBreaks), '\n');
                 plainBytes += pendingBreaks;
@@ -181,60 +355,47 @@ std::string htmlToMarkup(const std::string& h, const LinkStyle& linkStyle,
             }
             out += escapeMarkup(txt);
             plainBytes += int(txt.size());
-            i = next == std::string::npos ? h.size() : next;
             continue;
         }
-        auto end = h.find('>', i);
-        if (end == std::string::npos) break;
-        std::string tag = h.substr(i + 1, end - i - 1);
-        i = end + 1;
-        std::string low = tag;
-        std::transform(low.begin(), low.end(), low.begin(), [](unsigned char c) { return std::tolower(c); });
-        bool closing = !low.empty() && low[0] == '/';
-        std::string nameTag = closing ? low.substr(1) : low.substr(0, low.find_first_of(" \t/"));
-        if (nameTag == "br" || (closing && nameTag == "p")) {
+        const std::string& name = tag->name;
+        if (isBreak(*tag)) {
             ++pendingBreaks;  // written when text follows: breaks at the end add no line
             continue;
         }
-        if (closing) {
-            if (nameTag == "a" && linkStart >= 0) {
+        bool formatting = name == "a" || name == "b" || name == "u" || name == "font" || name == "i";
+        if (!formatting) continue;
+        if (tag->closing) {
+            if (name == "a" && linkStart >= 0) {
                 links.push_back({{linkStart, plainBytes}, linkUrl});
                 linkStart = -1;
             }
-            if (nameTag == "a" || nameTag == "b" || nameTag == "u" || nameTag == "font" || nameTag == "i") {
-                if (!closers.empty()) { out += closers.back(); closers.pop_back(); }
-            }
+            if (ignoredOpen > 0) --ignoredOpen;
+            else if (!closers.empty()) { out += closers.back(); closers.pop_back(); }
             continue;
         }
-        std::string span;
-        auto attrs = [&](const std::string& t) {
-            std::vector<std::pair<std::string, std::string>> v;
-            for (std::sregex_iterator it(t.begin(), t.end(), attr), e; it != e; ++it) {
-                std::string k = (*it)[1];
-                std::transform(k.begin(), k.end(), k.begin(), [](unsigned char c) { return std::tolower(c); });
-                v.push_back({k, (*it)[2]});
-            }
-            return v;
-        };
-        if (nameTag == "b") { out += "<b>"; closers.push_back("</b>"); }
-        else if (nameTag == "i") { out += "<i>"; closers.push_back("</i>"); }
-        else if (nameTag == "u") { out += "<u>"; closers.push_back("</u>"); }
-        else if (nameTag == "a") {
-            for (auto& [k, v] : attrs(tag)) if (k == "href") linkUrl = v;
+        if (closers.size() >= size_t(MAX_OPEN_TAGS)) {
+            ++ignoredOpen;
+            continue;
+        }
+        if (name == "b") { out += "<b>"; closers.push_back("</b>"); }
+        else if (name == "i") { out += "<i>"; closers.push_back("</i>"); }
+        else if (name == "u") { out += "<u>"; closers.push_back("</u>"); }
+        else if (name == "a") {
+            tag->forEachAttribute([&](const std::string& k, std::string v) { if (k == "href") linkUrl = std::move(v); });
             linkStart = plainBytes;
             char colour[8];
             std::snprintf(colour, sizeof colour, "#%06X", linkStyle.color & 0xFFFFFF);
             out += std::string("<span foreground=\"") + colour + "\"" + (linkStyle.underline ? " underline=\"single\"" : "") +
                    (linkStyle.bold ? " weight=\"bold\"" : "") + ">";
             closers.push_back("</span>");
-        } else if (nameTag == "font") {
-            std::string s = "<span";
-            for (auto& [k, v] : attrs(tag)) {
-                if (k == "color") s += " foreground=\"" + escapeMarkup(v) + "\"";
-                else if (k == "size") s += " size=\"" + std::to_string(std::max(1, std::atoi(v.c_str()))) + "pt\"";
-                else if (k == "face") s += " face=\"" + escapeMarkup(v) + "\"";
-            }
-            out += s + ">";
+        } else {  // font
+            std::string span = "<span";
+            tag->forEachAttribute([&](const std::string& k, const std::string& v) {
+                if (k == "color" && isHexColour(v)) span += " foreground=\"" + v + "\"";
+                else if (k == "size") span += " size=\"" + std::to_string(std::clamp(std::strtol(v.c_str(), nullptr, 10), 1L, long(MAX_FONT_SIZE))) + "pt\"";
+                else if (k == "face" && !v.empty()) span += " face=\"" + escapeMarkup(v) + "\"";
+            });
+            out += span + ">";
             closers.push_back("</span>");
         }
     }
