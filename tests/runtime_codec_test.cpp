@@ -1,8 +1,12 @@
 #include "runtime/image_codec.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -187,6 +191,104 @@ TEST(ImageCodec, JpegCutInItsHeaderIsRefusedButCutInItsDataStillShows) {
     ASSERT_TRUE(partial.has_value());
     EXPECT_EQ(64, partial->width);
     EXPECT_EQ(64, partial->height);
+}
+
+Bytes fromHex(const std::string& hex) {
+    Bytes b;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) b.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return b;
+}
+
+std::uint32_t crc32(const std::uint8_t* p, std::size_t n) {
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < n; ++i) {
+        c ^= p[i];
+        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return ~c;
+}
+
+void putBE32(Bytes& b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+}
+
+// A chunk of the given type and body, put right after the PNG's header chunk.
+Bytes withChunk(Bytes png, const char* type, const std::string& body, bool goodCrc = true) {
+    Bytes chunk(8 + body.size() + 4);
+    putBE32(chunk, 0, static_cast<std::uint32_t>(body.size()));
+    std::memcpy(chunk.data() + 4, type, 4);
+    std::memcpy(chunk.data() + 8, body.data(), body.size());
+    putBE32(chunk, 8 + body.size(), crc32(chunk.data() + 4, 4 + body.size()) ^ (goodCrc ? 0u : 1u));
+    png.insert(png.begin() + 33, chunk.begin(), chunk.end());  // signature 8 + header chunk 25
+    return png;
+}
+
+std::size_t find(const Bytes& b, std::initializer_list<std::uint8_t> what) {
+    auto it = std::search(b.begin(), b.end(), what.begin(), what.end());
+    return it == b.end() ? b.size() : static_cast<std::size_t>(it - b.begin());
+}
+
+long peakResidentKiB() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+TEST(ImageCodec, WhatADecodeMayAllocateIsBoundedBeforeDecoding) {
+    const Bytes png = rt::encodePng(gradient(16, 16));
+    const std::size_t idat = find(png, {'I', 'D', 'A', 'T'}) - 4;
+    ASSERT_LT(idat, png.size());
+    Bytes chunkPastTheEnd = png;
+    putBE32(chunkPastTheEnd, idat, 0x7FFFFFF0u);
+    Bytes noEnd(png.begin(), png.end() - 12);
+    Bytes hugeHeader = png;  // 8000 x 8000: within the pixel limit, not within the budget
+    putBE32(hugeHeader, 16, 8000);
+    putBE32(hugeHeader, 20, 8000);
+    putBE32(hugeHeader, 29, crc32(hugeHeader.data() + 12, 17));
+
+    // A JPEG whose frame header claims a size far above what its few bytes hold.
+    const Bytes jpeg = rt::encodeJpeg(gradient(16, 16), 90);
+    const std::size_t sof = find(jpeg, {0xFF, 0xC0});
+    ASSERT_LT(sof, jpeg.size());
+    auto jpegOfSize = [&](int w, int h) {
+        Bytes j = jpeg;
+        j[sof + 5] = static_cast<std::uint8_t>(h >> 8);
+        j[sof + 6] = static_cast<std::uint8_t>(h);
+        j[sof + 7] = static_cast<std::uint8_t>(w >> 8);
+        j[sof + 8] = static_cast<std::uint8_t>(w);
+        return j;
+    };
+
+    struct Case {
+        const char* what;
+        Bytes bytes;
+    };
+    const std::vector<Case> cases = {
+        {"41 bytes whose text chunk claims 2 GB",
+         fromHex("89504e470d0a1a0a0000000d49484452000000010000000108000000003a7e9b557fffffff74455874")},
+        {"a data chunk longer than the file", chunkPastTheEnd},
+        {"no end chunk", noEnd},
+        {"a header of 8000 x 8000 pixels", hugeHeader},
+        {"an unknown critical chunk", withChunk(png, "ABCD", "xyz")},
+        {"a JPEG header of 20000 x 3000 pixels", jpegOfSize(20000, 3000)},
+        {"a JPEG header of 30000 x 30000 pixels", jpegOfSize(30000, 30000)},
+    };
+    const long before = peakResidentKiB();
+    for (const auto& c : cases) EXPECT_FALSE(rt::decodeImage(c.bytes).has_value()) << c.what;
+    // Refused before the decoder allocated for them (a test run that peaked higher earlier
+    // cannot tell).
+    EXPECT_LT(peakResidentKiB() - before, 64 * 1024);
+}
+
+TEST(ImageCodec, AncillaryPngChunksAreSkippedUnread) {
+    const Image img = noise(8, 8);
+    const Bytes png = rt::encodePng(img);
+    Bytes extra = withChunk(png, "tEXt", std::string("Comment\0", 8) + std::string(5000, 'x'));
+    extra = withChunk(extra, "iCCP", "not a profile", false);
+    extra = withChunk(extra, "zTXt", std::string("Title\0\0", 7) + "not deflate data");
+    auto back = rt::decodeImage(extra);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(img.argb, back->argb);
 }
 
 }  // namespace

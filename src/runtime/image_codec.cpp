@@ -4,6 +4,7 @@
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 
@@ -13,6 +14,11 @@ namespace {
 
 bool withinLimits(std::int64_t w, std::int64_t h) {
     return w > 0 && h > 0 && w <= kMaxImageSide && h <= kMaxImageSide && w * h <= kMaxImagePixels;
+}
+
+// Within the limits, and the decode's pixel buffers (bytesPerPixel in all) within the budget.
+bool withinBudget(std::int64_t w, std::int64_t h, std::int64_t bytesPerPixel) {
+    return withinLimits(w, h) && w * h * bytesPerPixel <= kMaxDecodeBytes;
 }
 
 struct SurfaceDeleter {
@@ -41,16 +47,27 @@ std::uint32_t unpremultiply(std::uint32_t p) {
     return (a << 24) | (div((p >> 16) & 0xFF) << 16) | (div((p >> 8) & 0xFF) << 8) | div(p & 0xFF);
 }
 
+// The stream Cairo reads: the pieces of the file kept for decoding, one after the other.
 struct PngReader {
-    std::span<const std::uint8_t> bytes;
-    std::size_t pos = 0;
+    std::span<const std::span<const std::uint8_t>> pieces;
+    std::size_t piece = 0, pos = 0;
 };
 
 cairo_status_t readPng(void* closure, unsigned char* data, unsigned int length) {
     auto* r = static_cast<PngReader*>(closure);
-    if (r->bytes.size() - r->pos < length) return CAIRO_STATUS_READ_ERROR;
-    std::memcpy(data, r->bytes.data() + r->pos, length);
-    r->pos += length;
+    while (length > 0) {
+        if (r->piece >= r->pieces.size()) return CAIRO_STATUS_READ_ERROR;
+        std::span<const std::uint8_t> p = r->pieces[r->piece];
+        const std::size_t n = std::min<std::size_t>(length, p.size() - r->pos);
+        std::memcpy(data, p.data() + r->pos, n);
+        data += n;
+        length -= static_cast<unsigned int>(n);
+        r->pos += n;
+        if (r->pos == p.size()) {
+            ++r->piece;
+            r->pos = 0;
+        }
+    }
     return CAIRO_STATUS_SUCCESS;
 }
 
@@ -67,13 +84,74 @@ std::uint32_t readBE32(std::span<const std::uint8_t> b, std::size_t at) {
 
 constexpr std::uint8_t kPngMagic[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
-std::optional<Image> decodePng(std::span<const std::uint8_t> bytes) {
-    // Check the header's size before Cairo allocates for it: signature, IHDR length and type,
-    // then width and height.
-    if (bytes.size() < 24 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0) return std::nullopt;
-    if (!withinLimits(readBE32(bytes, 16), readBE32(bytes, 20))) return std::nullopt;
+struct PngPlan {
+    std::vector<std::span<const std::uint8_t>> pieces;  // the signature and the chunks to decode
+    std::uint32_t width = 0, height = 0;
+};
 
-    PngReader reader{bytes};
+bool isPngBitDepth(unsigned colourType, unsigned depth) {
+    switch (colourType) {
+        case 0: return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;  // grey
+        case 3: return depth == 1 || depth == 2 || depth == 4 || depth == 8;                 // palette
+        case 2: case 4: case 6: return depth == 8 || depth == 16;
+        default: return false;
+    }
+}
+
+// Walks the chunks of a PNG before anything is decoded: every chunk whole (its length within
+// the file, so no chunk makes the reader allocate more than the file holds), the header first
+// and within the size limits and the decode budget, the data present, the end chunk reached.
+// Only the chunks that make the pixels are kept (header, palette, transparency, data, end);
+// ancillary ones (text, profiles, animation) are dropped unread.
+std::optional<PngPlan> planPng(std::span<const std::uint8_t> bytes) {
+    PngPlan plan;
+    plan.pieces.push_back(bytes.first(8));
+    std::size_t pos = 8;
+    bool sawData = false;
+    while (true) {
+        if (bytes.size() - pos < 12) return std::nullopt;  // cut before the end chunk
+        const std::uint32_t length = readBE32(bytes, pos);
+        if (length > 0x7FFFFFFFu || length > bytes.size() - pos - 12) return std::nullopt;
+        const std::uint8_t* type = bytes.data() + pos + 4;
+        auto upper = [](std::uint8_t c) { return c >= 'A' && c <= 'Z'; };
+        for (int i = 0; i < 4; ++i)
+            if (!upper(type[i]) && !upper(type[i] & 0xDF)) return std::nullopt;  // four ASCII letters
+        auto is = [type](const char* t) { return std::memcmp(type, t, 4) == 0; };
+        std::span<const std::uint8_t> chunk = bytes.subspan(pos, std::size_t{length} + 12);
+        const std::uint8_t* body = chunk.data() + 8;
+        pos += chunk.size();
+        if (plan.pieces.size() == 1) {
+            if (!is("IHDR") || length != 13) return std::nullopt;
+            plan.width = readBE32(chunk, 8);
+            plan.height = readBE32(chunk, 12);
+            const unsigned depth = body[8], colourType = body[9];
+            if (!isPngBitDepth(colourType, depth) || body[10] != 0 || body[11] != 0 || body[12] > 1)
+                return std::nullopt;
+            // Cairo's surface (16 bytes a pixel when it keeps 16 bits, else 4), a converted
+            // copy, and the Image.
+            if (!withinBudget(plan.width, plan.height, (depth == 16 ? 16 : 4) + 4 + 4)) return std::nullopt;
+            plan.pieces.push_back(chunk);
+        } else if (is("IHDR")) {
+            return std::nullopt;
+        } else if (is("IDAT")) {
+            sawData = true;
+            plan.pieces.push_back(chunk);
+        } else if (is("IEND")) {
+            if (!sawData) return std::nullopt;
+            plan.pieces.push_back(chunk);
+            return plan;
+        } else if ((is("PLTE") && length <= 768) || (is("tRNS") && length <= 256)) {
+            plan.pieces.push_back(chunk);
+        } else if (upper(type[0])) {
+            return std::nullopt;  // a critical chunk that cannot be skipped
+        }
+    }
+}
+
+std::optional<Image> decodePng(std::span<const std::uint8_t> bytes) {
+    std::optional<PngPlan> plan = planPng(bytes);
+    if (!plan) return std::nullopt;
+    PngReader reader{plan->pieces};
     Surface surface(cairo_image_surface_create_from_png_stream(readPng, &reader));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return std::nullopt;
 
@@ -96,7 +174,7 @@ std::optional<Image> decodePng(std::span<const std::uint8_t> bytes) {
     Image img;
     img.width = cairo_image_surface_get_width(surface.get());
     img.height = cairo_image_surface_get_height(surface.get());
-    if (!withinLimits(img.width, img.height)) return std::nullopt;
+    if (std::uint32_t(img.width) != plan->width || std::uint32_t(img.height) != plan->height) return std::nullopt;
     const int stride = cairo_image_surface_get_stride(surface.get());
     const unsigned char* data = cairo_image_surface_get_data(surface.get());
     if (!data) return std::nullopt;
@@ -118,20 +196,22 @@ std::optional<Image> decodeJpeg(std::span<const std::uint8_t> bytes) {
     int w = 0, h = 0, subsamp = 0, colorspace = 0;
     if (tjDecompressHeader3(tj.get(), src, srcSize, &w, &h, &subsamp, &colorspace) != 0)
         return std::nullopt;
-    if (!withinLimits(w, h)) return std::nullopt;
-    std::vector<unsigned char> rgb(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
-    if (tjDecompress2(tj.get(), src, srcSize, rgb.data(), w, 0, h, TJPF_RGB, TJFLAG_ACCURATEDCT) != 0) {
+    // The Image (4 bytes a pixel) and what the library keeps for a progressive or multi-scan
+    // picture (the coefficients of up to 4 components, 2 bytes each).
+    if (!withinBudget(w, h, 4 + 8)) return std::nullopt;
+    Image img;
+    img.width = w;
+    img.height = h;
+    img.argb.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0xFF000000u);
+    // Straight into the Image's words: 0xXXRRGGBB in the machine's byte order.
+    const int format = std::endian::native == std::endian::little ? TJPF_BGRX : TJPF_XRGB;
+    if (tjDecompress2(tj.get(), src, srcSize, reinterpret_cast<unsigned char*>(img.argb.data()), w, w * 4, h, format,
+                      TJFLAG_ACCURATEDCT | TJFLAG_LIMITSCANS) != 0) {
         // Warnings (a missing end marker, stray bytes) still give a picture, as browsers show
         // one; errors do not.
         if (tjGetErrorCode(tj.get()) != TJERR_WARNING) return std::nullopt;
     }
-    Image img;
-    img.width = w;
-    img.height = h;
-    img.argb.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-    for (std::size_t i = 0; i < img.argb.size(); ++i)
-        img.argb[i] = 0xFF000000u | (std::uint32_t{rgb[3 * i]} << 16) |
-                      (std::uint32_t{rgb[3 * i + 1]} << 8) | rgb[3 * i + 2];
+    for (std::uint32_t& p : img.argb) p |= 0xFF000000u;
     return img;
 }
 

@@ -21,6 +21,9 @@ struct Image {
 // Pictures larger than this many pixels are refused by the decoder (and the encoders).
 inline constexpr std::int64_t kMaxImagePixels = 64LL * 1024 * 1024;
 inline constexpr int kMaxImageSide = 32767;
+// The most memory one decode may take for its pixels (as the decoding library makes them and
+// as the Image holds them), checked against the picture's header before anything is decoded.
+inline constexpr std::int64_t kMaxDecodeBytes = 256LL * 1024 * 1024;
 
 // PNG with alpha. Empty on failure (an image that is not valid()).
 std::vector<std::uint8_t> encodePng(const Image& image);
@@ -30,7 +33,8 @@ std::vector<std::uint8_t> encodePng(const Image& image);
 std::vector<std::uint8_t> encodeJpeg(const Image& image, int quality);
 
 // PNG or JPEG, told apart by their first bytes. None for any other bytes, a corrupt or
-// truncated PNG, a JPEG that cannot be decoded, or a picture above the size limits.
+// truncated PNG, a JPEG that cannot be decoded, or a picture above the size limits or the
+// decode budget. A PNG's text, colour profile and other ancillary chunks are not read.
 std::optional<Image> decodeImage(std::span<const std::uint8_t> bytes);
 
 }  // namespace rt
