@@ -481,13 +481,13 @@ void ToolScenes::checkMovement1(rt::Event&) {
             switcher = 0;
         }
         if (posXa == posXb && posYa == posYb) {
-            rt::log("not moving");
+            rt::log("not moving", rt::LogLevel::EveryFrame);
             if (sndValue == 2) {
                 sndValue = 0;
                 sound(ToolSound::stopLoop);
             }
         } else {
-            rt::log("moving");
+            rt::log("moving", rt::LogLevel::EveryFrame);
             if (sndValue == 1) {
                 sndValue = 2;
                 if (drag().currentFrame() == DRAG_BRUSH) sound(ToolSound::Brushing);
@@ -713,13 +713,13 @@ void ToolScenes::checkMovement2(rt::Event&) {
             switcher = 0;
         }
         if (posXa == posXb && posYa == posYb) {
-            rt::log("not moving");
+            rt::log("not moving", rt::LogLevel::EveryFrame);
             if (sndValue1 == 2) {
                 sndValue1 = 0;
                 sound(ToolSound::stopLoop);
             }
         } else {
-            rt::log("moving");
+            rt::log("moving", rt::LogLevel::EveryFrame);
             if (sndValue1 == 1) {
                 sndValue1 = 2;
                 switch (drag().currentFrame()) {
