@@ -50,7 +50,7 @@ protected:
 TEST_F(Program, HelpNamesEveryOptionAndStep) {
     Result r = run(dir, "--help");
     EXPECT_EQ(0, r.code);
-    for (const char* word : {"--headless", "--device", "--lang", "--screen", "--data-dir", "--run", "wait-ms", "tap-at", "drag",
+    for (const char* word : {"--headless", "--device", "--lang", "--screen", "--data-dir", "--run", "--verbose", "wait-ms", "tap-at", "drag",
                              "key back|menu|search", "screen N", "shot", "dump", "quit"})
         EXPECT_NE(std::string::npos, r.out.find(word)) << word;
 }
@@ -60,6 +60,24 @@ TEST_F(Program, BadOptionsAndStepsExitWithTwo) {
         Result r = run(dir, args);
         EXPECT_EQ(2, r.code) << args << ": " << r.out;
         EXPECT_NE(std::string::npos, r.out.find("tardimo:")) << args;
+    }
+}
+
+TEST_F(Program, AnOptionMissingItsValueIsNamedAndTheNextOneIsNotTaken) {
+    Result r = run(dir, "--lang --run 'wait 1; quit'");
+    EXPECT_EQ(2, r.code) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("option --lang needs a value")) << r.out;
+    EXPECT_EQ(std::string::npos, r.out.find("unknown option")) << r.out;
+}
+
+// The tool scenes log "moving" or "not moving" on every frame tick: the terminal shows them
+// only with --verbose.
+TEST_F(Program, LinesOfEveryFrameReachTheTerminalOnlyWhenVerbose) {
+    for (bool verbose : {false, true}) {
+        SCOPED_TRACE(verbose);
+        Result r = run(dir, std::string(verbose ? "--verbose " : "") + "--headless --run 'screen 7; wait 30; quit'");
+        ASSERT_EQ(0, r.code) << r.out;
+        EXPECT_EQ(verbose, r.out.find("moving\n") != std::string::npos) << r.out;
     }
 }
 

@@ -310,4 +310,34 @@ TEST_F(Driver, OptionsParse) {
     }
 }
 
+// An option's value is the next argument, never the next option: the option that lacks it
+// is named.
+TEST_F(Driver, AnOptionMissingItsValueNeverTakesTheNextOption) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* missing;  // the option named in the error
+    };
+    const std::vector<Case> cases = {
+        {{"--lang", "--run", "wait 1; quit"}, "--lang"},
+        {{"--device", "--headless"}, "--device"},
+        {{"--screen", "--lang", "de"}, "--screen"},
+        {{"--data-dir", "--verbose"}, "--data-dir"},
+        {{"--headless", "--run", "--help"}, "--run"},
+        {{"--lang", "de", "--screen"}, "--screen"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        std::string error;
+        EXPECT_FALSE(app::parseOptions(c.args, error).has_value());
+        EXPECT_NE(std::string::npos, error.find(std::string("option ") + c.missing + " needs a value")) << error;
+    }
+    // A value that merely holds dashes further on is a value.
+    std::string error;
+    auto o = app::parseOptions({"--data-dir", "my--games", "--lang", "-x", "--verbose"}, error);
+    ASSERT_TRUE(o.has_value()) << error;
+    EXPECT_EQ("my--games", o->dataDir);
+    EXPECT_EQ("-x", o->lang);
+    EXPECT_TRUE(o->verbose);
+}
+
 }  // namespace

@@ -259,7 +259,7 @@ protected:
 TEST_F(WholeGame, FromTheTitleToTheShowScreenAndBackByTapsAndDrags) {
     // ---- Title -----------------------------------------------------------------------------
     ASSERT_TRUE(waitFor([&] { return root_->currentFrame() == RootScene::FRAME_TITLE && clip("play_btn"); }, 10));
-    step(5);
+    step(kSettle);  // the title arrives: until then Play takes no press
     shot("01_title.png");
     ASSERT_TRUE(play("tap play_btn"));
 
@@ -418,6 +418,74 @@ TEST_F(WholeGame, FromTheTitleToTheShowScreenAndBackByTapsAndDrags) {
         for (const char* part : {"[RootScene]", "[ToolScenes]", "[ShowScreen]"})
             EXPECT_NE(0u, line.rfind(part, 0)) << line;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A child tapping on where the forward buttons stand, faster than the screens arrive: each
+// tap lands on a screen that is still arriving and is not taken; once the screen has
+// arrived, the same tap goes on.
+TEST_F(WholeGame, RapidTapsOnTheForwardButtonsNeverSkipAScreen) {
+    const int arrived = int(std::ceil(RootScene::ARRIVAL_MS / rt::Runtime::get().frameIntervalMs()));
+    const std::string settle = "wait " + std::to_string(arrived) + "; ";
+    ASSERT_TRUE(play("screen 4; wait 40; tap next_btn; wait 3; tap-at 1120 702; wait 3; tap-at 1120 702"));
+    EXPECT_EQ(RootScene::FRAME_DRESS_UP, root_->currentFrame());
+    ASSERT_TRUE(play(settle + "tap-at 1120 702; wait 3; tap-at 1120 702; wait 3"));
+    EXPECT_EQ(RootScene::FRAME_SHOW, root_->currentFrame());
+    ASSERT_TRUE(play(settle + "tap replay_btn; wait 3; tap play_btn; wait 3"));
+    EXPECT_EQ(RootScene::FRAME_TITLE, root_->currentFrame());
+    ASSERT_TRUE(play(settle + "tap play_btn"));
+    EXPECT_EQ(RootScene::FRAME_INTRO, root_->currentFrame());
+    // While it arrives, the forward button pops in; then it stands at its own size.
+    auto* next = clip("next_btn");
+    ASSERT_NE(nullptr, next);
+    step(arrived + 2);
+    EXPECT_DOUBLE_EQ(1.0, next->scaleX());
+}
+
+// Leaving a tool scene by a jump, mid-way, leaves nothing of it behind: the other scene then
+// plays to its end as if it had been entered from the road before it.
+TEST_F(WholeGame, AToolSceneLeftByAJumpLeavesNothingBehind) {
+    using game::ToolScenes;
+    struct Case {
+        const char* road;
+        int scene;           // the frame the road ends on
+        const char* script;  // the scene played to its end
+    };
+    const Case cases[] = {
+        {"screen 7; wait 60; screen 8", RootScene::FRAME_TOOLS_B, kToolSceneB},
+        {"screen 7; wait 20; screen 8", RootScene::FRAME_TOOLS_B, kToolSceneB},  // a step pending
+        {"screen 7; wait 100; screen 2; wait 5; screen 8", RootScene::FRAME_TOOLS_B, kToolSceneB},
+        {"screen 8; wait 60; screen 7", RootScene::FRAME_TOOLS_A, kToolSceneA},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.road);
+        ASSERT_TRUE(play("screen 4; wait 2"));
+        logs_->clear();
+        ASSERT_TRUE(play(c.road));
+        ASSERT_EQ(c.scene, root_->currentFrame());
+        ASSERT_TRUE(play(c.script));
+        EXPECT_EQ(ToolScenes::COUNTED_STEPS, root_->tools->countNum2) << "the scene did not play to its end";
+        EXPECT_TRUE(shown(clip(c.scene == RootScene::FRAME_TOOLS_A ? "next_btn1" : "next_btn2")));
+        for (const std::string& line : logs_->lines()) EXPECT_NE(0u, line.rfind("[ToolScenes]", 0)) << line;
+    }
+    // Off to face care from a scene with a tool in hand: the scene's listeners, its frame-tick
+    // lines and the hidden pointer stay behind.
+    ASSERT_TRUE(play("screen 4; screen 7; wait 60; tap-at 125 200; wait 40"));
+    ASSERT_TRUE(rt::stage().pointerHidden() && rt::stage().dragged()) << "the tube is not in hand";
+    ASSERT_TRUE(play("screen 4; wait 2"));
+    logs_->clear();
+    ASSERT_TRUE(play("drag 300 300 400 400 10; wait 30"));
+    EXPECT_FALSE(logs_->contains("moving"));
+    EXPECT_FALSE(rt::stage().pointerHidden());
+    EXPECT_EQ(nullptr, rt::stage().dragged());
+    ToolScenes* tools = root_->tools.get();
+    auto& st = rt::stage();
+    EXPECT_FALSE(st.hasOn(rt::MouseEvent::MOUSE_DOWN, tools, &ToolScenes::downFun1));
+    EXPECT_FALSE(st.hasOn(rt::Event::ENTER_FRAME, tools, &ToolScenes::checkMovement1));
+    EXPECT_FALSE(st.hasOn(rt::MouseEvent::MOUSE_OVER, tools, &ToolScenes::downFun2c));
 }
 
 }  // namespace

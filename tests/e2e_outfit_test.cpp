@@ -180,7 +180,7 @@ TEST_F(OutfitRoad, DressSaveQuitThenLoadShowAndSaveThePicture) {
     // Second run: a fresh doll on face care until the load brings the outfit back.
     Result second = tardimo(dir, data, "",
                             "wait 3; screen 4; wait 3; dump fresh.json; tap btnLoad2; wait 2; dump loaded.json; "
-                            "shot loaded.png; tap next_btn; wait 35; tap show_btn; wait 40; shot show.png; "
+                            "shot loaded.png; wait 15; tap next_btn; wait 35; tap show_btn; wait 40; shot show.png; "
                             "dump show.json; tap btnSave; wait 3; quit");
     ASSERT_EQ(0, second.code) << second.out;
     EXPECT_NE(dressed, dollFrames(readJson(dir / "fresh.json")));
@@ -206,7 +206,7 @@ TEST_F(OutfitRoad, DressSaveQuitThenLoadShowAndSaveThePicture) {
 
 TEST_F(OutfitRoad, ASimulatedAndroidPhoneSetsThePictureAsWallpaperAndKeepsItInItsAlbum) {
     Result run = tardimo(dir, data, "--device android",
-                         "wait 3; screen 4; wait 3; tap next_btn; wait 35; tap show_btn; wait 40; shot show.png; "
+                         "wait 3; screen 4; wait 20; tap next_btn; wait 35; tap show_btn; wait 40; shot show.png; "
                          "tap btnWall; wait 10; tap btnSave; wait 10; quit");
     ASSERT_EQ(0, run.code) << run.out;
     const fs::path bg = data / "private" / "bg1.png";

@@ -128,16 +128,17 @@ TEST_F(RootFixture, PlayThroughVisitsEveryScreenInOrderWithOneSetUpPerVisit) {
         Counts setUps;
         const char* reveal = nullptr;  // a tool scene's next button, shown as if its four steps were done
     };
-    // Each leg waits several ticks on its screen, so a set-up that ran twice would show.
+    // Each leg waits several ticks on its screen, so a set-up that ran twice would show, and
+    // until the screen has arrived, so that its forward button takes the next leg's tap.
     const Leg legs[] = {
-        {"wait 8", 2, {{"initC", 1}}},
-        {"tap play_btn; wait 8", 3, {{"initC", 1}, {"initE", 1}}},
-        {"wait 60; tap nz_btn; wait 20; tap next_btn; wait 8", 7, {{"initC", 1}, {"initE", 1}}},
-        {"tap next_btn1; wait 8", 8, {{"initC", 1}, {"initE", 1}}, "next_btn1"},
-        {"tap next_btn2; wait 8", 4, {{"initC", 1}, {"initE", 1}, {"initD", 1}}, "next_btn2"},
-        {"tap next_btn; wait 8", 5, {{"initC", 1}, {"initE", 1}, {"initD", 1}, {"initA", 1}}},
-        {"tap show_btn; wait 8", 6, {{"initC", 1}, {"initE", 1}, {"initD", 1}, {"initA", 1}, {"init2", 1}}},
-        {"tap replay_btn; wait 8", 2, {{"initC", 2}, {"initE", 1}, {"initD", 1}, {"initA", 1}, {"init2", 1}}},
+        {"wait 20", 2, {{"initC", 1}}},
+        {"tap play_btn; wait 16", 3, {{"initC", 1}, {"initE", 1}}},
+        {"wait 60; tap nz_btn; wait 20; tap next_btn; wait 16", 7, {{"initC", 1}, {"initE", 1}}},
+        {"tap next_btn1; wait 16", 8, {{"initC", 1}, {"initE", 1}}, "next_btn1"},
+        {"tap next_btn2; wait 16", 4, {{"initC", 1}, {"initE", 1}, {"initD", 1}}, "next_btn2"},
+        {"tap next_btn; wait 16", 5, {{"initC", 1}, {"initE", 1}, {"initD", 1}, {"initA", 1}}},
+        {"tap show_btn; wait 16", 6, {{"initC", 1}, {"initE", 1}, {"initD", 1}, {"initA", 1}, {"init2", 1}}},
+        {"tap replay_btn; wait 16", 2, {{"initC", 2}, {"initE", 1}, {"initD", 1}, {"initA", 1}, {"init2", 1}}},
     };
     for (const Leg& leg : legs) {
         SCOPED_TRACE(leg.steps);
@@ -153,14 +154,14 @@ TEST_F(RootFixture, PlayThroughVisitsEveryScreenInOrderWithOneSetUpPerVisit) {
 
 TEST_F(RootFixture, ShowScreenIsTheFrameLabelledShow) {
     start();
-    ASSERT_EQ(run("wait 3; screen 5; wait 3; tap show_btn; wait 1"), "");
+    ASSERT_EQ(run("wait 3; screen 5; wait 16; tap show_btn; wait 1"), "");
     EXPECT_EQ(root().currentFrame(), game::RootScene::FRAME_SHOW);
     EXPECT_EQ(root().currentFrameLabel(), "show");
 }
 
 TEST_F(RootFixture, IntroNextButtonStaysHiddenUntilTheIntroClipReachesItsLastFrame) {
     start();
-    ASSERT_EQ(run("wait 3; tap play_btn; wait 2"), "");
+    ASSERT_EQ(run("wait 20; tap play_btn; wait 2"), "");
     auto* intro = root().child<rt::MovieClip>("intro_mc");
     ASSERT_NE(intro, nullptr);
     EXPECT_FALSE(shown("next_btn"));
@@ -190,7 +191,7 @@ TEST_F(RootFixture, IntroNextButtonStaysHiddenUntilTheIntroClipReachesItsLastFra
 
 TEST_F(RootFixture, ReplayStartsANewGameWithAFreshOutfit) {
     start();
-    ASSERT_EQ(run("wait 3; screen 6; wait 3"), "");
+    ASSERT_EQ(run("wait 3; screen 6; wait 16"), "");
     root().personArray = {28, 3, 1, 0, 4, 0, 0, 2, 0, 0, 1, 5, 0, 2, 0, 1};
     root().personFlag = 2;
     root().sbFlag = 1;
@@ -202,8 +203,8 @@ TEST_F(RootFixture, ReplayStartsANewGameWithAFreshOutfit) {
     EXPECT_EQ(root().setUps["initC"], 2);
     // Each title visit asks for the settings button in its slot.
     EXPECT_EQ(root().settingsSlots, (std::vector<std::string>{"config_mc", "config_mc"}));
-    // The next Play starts the new game through the intro.
-    ASSERT_EQ(run("tap play_btn; wait 2"), "");
+    // The next Play, once the title has arrived, starts the new game through the intro.
+    ASSERT_EQ(run("wait 20; tap play_btn; wait 2"), "");
     EXPECT_EQ(root().currentFrame(), game::RootScene::FRAME_INTRO);
 }
 
@@ -278,7 +279,7 @@ TEST_F(RootFixture, InterstitialPointsHoldTheGameUntilTheyContinue) {
     start();
     std::vector<std::function<void()>> held;
     root().holdInterstitial = [&held](std::function<void()> go) { held.push_back(std::move(go)); };
-    ASSERT_EQ(run("wait 3; tap play_btn; wait 3"), "");
+    ASSERT_EQ(run("wait 20; tap play_btn; wait 3"), "");
     EXPECT_EQ(root().currentFrame(), game::RootScene::FRAME_TITLE);
     ASSERT_EQ(held.size(), 1u);
     held[0]();

@@ -665,7 +665,7 @@ TEST_F(GameSoundsRoot, TheIntroAndTheFlowButtonsAreSilentWhileEffectsAreOff) {
     for (bool effectsOn : {true, false}) {
         SCOPED_TRACE(effectsOn);
         SetUp();
-        ASSERT_EQ(run("wait 3"), "");
+        ASSERT_EQ(run("wait 20"), "");  // the title arrives
         if (!effectsOn) {
             ASSERT_EQ(run("tap music_mc1"), "");
         }
@@ -694,7 +694,7 @@ TEST_F(GameSoundsRoot, AReplayKeepsTheTogglesAndTheTitleRestoresThem) {
         if (!on) {
             ASSERT_EQ(run("tap music_mc; tap music_mc1"), "");
         }
-        ASSERT_EQ(run("screen 6; wait 3"), "");
+        ASSERT_EQ(run("screen 6; wait 16"), "");
         rec->clear();
         ASSERT_EQ(run("tap replay_btn; wait 3"), "");
         ASSERT_EQ(root().currentFrame(), game::RootScene::FRAME_TITLE);
@@ -727,7 +727,7 @@ TEST_F(GameSoundsRoot, ActivateSoundOnTheRootWaitsForTheStartUpFrameToPass) {
 }
 
 TEST_F(GameSoundsRoot, TheAlarmClockGlowsUnderThePointerAndGivesTheCursorBackWhenItGoes) {
-    ASSERT_EQ(run("wait 3; tap play_btn; wait 65"), "");
+    ASSERT_EQ(run("wait 20; tap play_btn; wait 65"), "");
     auto* alarm = app::findByPath("nz_btn");
     ASSERT_NE(alarm, nullptr);
     rt::Rect b = alarm->getBounds(&rt::stage());

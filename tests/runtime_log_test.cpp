@@ -1,7 +1,9 @@
 #include "runtime/log.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,55 @@ TEST(LogSink, ASinkMayReplaceItselfWhileRunning) {
     rt::log("second");
     EXPECT_EQ((std::vector<std::string>{"first", "after swap"}), seen);
     EXPECT_EQ(std::vector<std::string>{"second"}, capture.lines());
+}
+
+// What the terminal printer writes to stderr while `body` runs.
+template <class F>
+std::string printed(F&& body) {
+    std::fflush(stderr);
+    FILE* tmp = std::tmpfile();
+    if (!tmp) return "(no temporary file)";
+    const int saved = dup(fileno(stderr));
+    dup2(fileno(tmp), fileno(stderr));
+    body();
+    std::fflush(stderr);
+    dup2(saved, fileno(stderr));
+    close(saved);
+    std::string out;
+    std::rewind(tmp);
+    for (int c; (c = std::fgetc(tmp)) != EOF;) out += char(c);
+    std::fclose(tmp);
+    return out;
+}
+
+TEST(LogLevel, EveryFrameLinesReachEverySinkAndTheTerminalOnlyWhenVerbose) {
+    struct Case {
+        bool verbose;
+        rt::LogLevel level;
+        bool onTerminal;
+    };
+    const Case cases[] = {
+        {false, rt::LogLevel::Normal, true},
+        {false, rt::LogLevel::EveryFrame, false},
+        {true, rt::LogLevel::Normal, true},
+        {true, rt::LogLevel::EveryFrame, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.verbose ? "verbose, " : "quiet, ") +
+                     (c.level == rt::LogLevel::Normal ? "normal" : "every frame"));
+        rt::setTerminalVerbose(c.verbose);
+        EXPECT_EQ(c.verbose, rt::terminalVerbose());
+        {
+            rt::LogCapture capture;
+            rt::log("moving", c.level);
+            EXPECT_EQ(std::vector<std::string>{"moving"}, capture.lines()) << "a sink missed the line";
+        }
+        // The printer, also as a copy put back by someone who had replaced it.
+        rt::LogSink printer = rt::setLogSink([](std::string_view) {});
+        rt::setLogSink(printer);
+        EXPECT_EQ(c.onTerminal ? "moving\n" : "", printed([&] { rt::log("moving", c.level); }));
+    }
+    rt::setTerminalVerbose(false);
 }
 
 TEST(MaskId, KeepsAShortPrefix) {

@@ -19,6 +19,8 @@ std::string usage() {
            "  --run \"STEP; ...\"      headless steps: wait N, wait-ms N, tap NAME, tap-at X Y,\n"
            "                         drag X1 Y1 X2 Y2 STEPS, key back|menu|search, deactivate,\n"
            "                         activate, screen N, shot FILE.png, dump FILE.json, quit\n"
+           "  --verbose              also print the lines logged on every frame (such as the\n"
+           "                         tool scenes' \"moving\" / \"not moving\")\n"
            "  --help                 show this help\n"
            "  --version              show the version\n"
            "\n"
@@ -27,9 +29,14 @@ std::string usage() {
 
 std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error) {
     Options o;
+    // The value of an option is the next argument, unless that is an option itself.
     auto need = [&](size_t& i, const std::string& flag) -> std::optional<std::string> {
         if (i + 1 >= args.size()) {
             error = "option " + flag + " needs a value";
+            return std::nullopt;
+        }
+        if (args[i + 1].rfind("--", 0) == 0) {
+            error = "option " + flag + " needs a value before " + args[i + 1];
             return std::nullopt;
         }
         return args[++i];
@@ -39,6 +46,7 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
         if (a == "--help" || a == "-h") o.help = true;
         else if (a == "--version") o.version = true;
         else if (a == "--headless") o.headless = true;
+        else if (a == "--verbose") o.verbose = true;
         else if (a == "--device") {
             auto v = need(i, a);
             if (!v) return std::nullopt;

@@ -13,6 +13,7 @@ struct Options {
     int screenWidth = 1280, screenHeight = 768;
     std::string dataDir;             // empty: the XDG data folder
     std::string run;                 // headless steps
+    bool verbose = false;            // the terminal also shows the lines logged every frame
     bool help = false;
     bool version = false;
 };

@@ -44,6 +44,7 @@ void setRootSceneFactory(std::function<rt::DisplayObjectPtr()> f) { rootFactory(
 
 void startProgram(const Options& o) {
     std::string lang = o.lang.empty() ? rt::systemLanguage() : o.lang;
+    rt::setTerminalVerbose(o.verbose);
     rt::setDevice(rt::deviceFor(o.device, o.screenWidth, o.screenHeight, lang));
     if (!o.dataDir.empty()) rt::setDataRoot(o.dataDir);
     rt::Runtime::get().reset(o.screenWidth, o.screenHeight, o.headless);

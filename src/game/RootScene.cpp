@@ -1,6 +1,8 @@
 #include "game/RootScene.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <exception>
 
 #include "game/FacePaint.h"
@@ -12,6 +14,7 @@
 #include "localization/LocalizationGAMETITLE.h"
 #include "runtime/log.h"
 #include "runtime/random.h"
+#include "runtime/runtime.h"
 #include "runtime/stage.h"
 #include "runtime/textfield.h"
 #include "runtime/tween.h"
@@ -30,6 +33,7 @@ void quietly(F&& f) {
 }
 
 constexpr int kPaintGuideRestFrame = 8;
+constexpr double kArrivalStartScale = 0.5;
 
 }  // namespace
 
@@ -41,14 +45,18 @@ RootScene::RootScene(std::shared_ptr<const rt::TimelineDef> def) : rt::MovieClip
     paint = std::make_shared<FacePaint>(*this);
     panel = std::make_shared<ItemPanel>(*this);
     tools = std::make_shared<ToolScenes>(*this);
-    addFrameScript(FRAME_START, [this] { frame1Script(); });
-    addFrameScript(FRAME_TITLE, [this] { frame2Script(); });
-    addFrameScript(FRAME_INTRO, [this] { frame3Script(); });
-    addFrameScript(FRAME_FACE_CARE, [this] { frame4Script(); });
-    addFrameScript(FRAME_DRESS_UP, [this] { frame5Script(); });
-    addFrameScript(FRAME_SHOW, [this] { frame6Script(); });
-    addFrameScript(FRAME_TOOLS_A, [this] { frame7Script(); });
-    addFrameScript(FRAME_TOOLS_B, [this] { frame8Script(); });
+    using Script = void (RootScene::*)();
+    const std::pair<int, Script> scripts[] = {
+        {FRAME_START, &RootScene::frame1Script},     {FRAME_TITLE, &RootScene::frame2Script},
+        {FRAME_INTRO, &RootScene::frame3Script},     {FRAME_FACE_CARE, &RootScene::frame4Script},
+        {FRAME_DRESS_UP, &RootScene::frame5Script},  {FRAME_SHOW, &RootScene::frame6Script},
+        {FRAME_TOOLS_A, &RootScene::frame7Script},   {FRAME_TOOLS_B, &RootScene::frame8Script}};
+    // A frame's script runs only when the root enters that frame from another one.
+    for (auto [frame, script] : scripts)
+        addFrameScript(frame, [this, script = script] {
+            leaveScreen();
+            (this->*script)();
+        });
 }
 
 RootScene::~RootScene() = default;
@@ -106,6 +114,26 @@ void RootScene::maskFun(int num) { if (paint) paint->maskFun(num); }
 
 void RootScene::resetItemPanelState() { if (panel) panel->resetState(); }
 void RootScene::wireCategoryTabs(int categories) { if (panel) panel->wireTabs(categories); }
+
+// ---- Screen changes --------------------------------------------------------------------
+
+void RootScene::leaveScreen() {
+    off(rt::Event::ENTER_FRAME, this, &RootScene::onPollTick);
+    pollMarker_.clear();
+    pollSetUp_ = nullptr;
+    if (tools) tools->leaveScene();
+    arrivedAtMs_ = rt::Runtime::get().nowMs();
+}
+
+double RootScene::arrivalLeftMs() const {
+    return std::max(0.0, arrivedAtMs_ + ARRIVAL_MS - rt::Runtime::get().nowMs());
+}
+
+bool RootScene::arriving() const { return arrivalLeftMs() > 0; }
+
+void RootScene::holdWhileArriving(rt::MouseEvent& e) {
+    if (arriving()) e.stopImmediatePropagation();
+}
 
 // ---- Marker polling --------------------------------------------------------------------
 
@@ -167,7 +195,7 @@ void RootScene::frame2Script() {
 
 void RootScene::initC() {
     restoreSoundToggles();
-    wirePress(*this, "play_btn", &RootScene::playGame);
+    wireForward(*this, "play_btn", &RootScene::playGame);
 }
 
 void RootScene::frame3Script() {
@@ -177,7 +205,7 @@ void RootScene::frame3Script() {
 
 void RootScene::initE() {
     if (auto* next = getChildByName("next_btn")) next->setVisible(false);
-    wirePress(*this, "next_btn", &RootScene::nextGame);
+    wireForward(*this, "next_btn", &RootScene::nextGame);
     wireClick(*this, "more_btn", &RootScene::btnLinkHandler);
 }
 
@@ -198,7 +226,7 @@ void RootScene::initD() {
     personFlag = 1;
     wireCategoryTabs(5);
     openPanelAndShowOutfit();
-    wirePress(*this, "next_btn", &RootScene::nextGame1);
+    wireForward(*this, "next_btn", &RootScene::nextGame1);
     wireClick(*this, "more_btn", &RootScene::btnLinkHandler);
 }
 
@@ -227,7 +255,7 @@ void RootScene::initA() {
     personFlag = 2;
     wireCategoryTabs(10);
     openPanelAndShowOutfit();
-    wirePress(*this, "show_btn", &RootScene::showGame);
+    wireForward(*this, "show_btn", &RootScene::showGame);
     wireClick(*this, "more_btn", &RootScene::btnLinkHandler);
 }
 
@@ -242,7 +270,7 @@ void RootScene::frame6Script() {
 
 void RootScene::init2() {
     showScreenSetUp();
-    wirePress(*this, "replay_btn", &RootScene::replayGame);
+    wireForward(*this, "replay_btn", &RootScene::replayGame);
 }
 
 void RootScene::frame7Script() {
@@ -346,6 +374,21 @@ void RootScene::paintGuideToRest() {
 
 void wirePress(RootScene& root, std::string_view child, void (RootScene::*handler)(rt::Event&)) {
     if (auto* c = root.getChildByName(child)) c->on(rt::MouseEvent::MOUSE_DOWN, &root, handler);
+}
+
+void wireForward(RootScene& root, std::string_view child, void (RootScene::*handler)(rt::Event&)) {
+    auto* c = root.getChildByName(child);
+    if (!c) return;
+    // Before the handler, so that a held press never reaches it.
+    c->on(rt::MouseEvent::MOUSE_DOWN, &root, &RootScene::holdWhileArriving, 1);
+    c->on(rt::MouseEvent::MOUSE_DOWN, &root, handler);
+    const double left = root.arrivalLeftMs();
+    if (left <= 0) return;
+    // The button pops in from half its size while its screen arrives.
+    const double sx = c->scaleX(), sy = c->scaleY();
+    c->setScaleX(sx * kArrivalStartScale);
+    c->setScaleY(sy * kArrivalStartScale);
+    rt::Tweens::to(c->self(), left / 1000, {{"scaleX", sx}, {"scaleY", sy}}, rt::Eases::elasticOut);
 }
 
 void wireClick(RootScene& root, std::string_view child, void (RootScene::*handler)(rt::Event&)) {

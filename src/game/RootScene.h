@@ -4,7 +4,11 @@
 //   1 start-up   2 title   3 intro   4 face care   5 dress-up   6 show (label "show")
 //   7 tool scene A   8 tool scene B          play order: 1, 2, 3, 7, 8, 4, 5, 6, back to 2
 //
-// The playhead stands still on a frame until a button moves it. Each visit of frames 2 to 6
+// The playhead stands still on a frame until a button moves it. Whatever moves it (a button,
+// the tool scenes, a jump of the driver), entering a frame leaves the screen before: its marker
+// poll and the tool scenes' stage listeners and pending steps go, and the new screen arrives.
+// While a screen arrives (ARRIVAL_MS from its entry) its forward button takes no press and pops
+// in, so that taps meant for the screen before never skip this one. Each visit of frames 2 to 6
 // hands the screen's set-up to a frame-tick poll on the root that waits for the screen's
 // marker child (detectMcC, detectMcE, detectMcD, detectMcA, detect2Mc); the set-up then runs
 // once for that visit. Frames 1, 7 and 8 set up directly in their frame scripts.
@@ -51,6 +55,8 @@ public:
     // A new outfit: this leading value, then no item in each of the fifteen categories.
     static constexpr int OUTFIT_LEAD = 28;
     static constexpr int OUTFIT_SIZE = 16;
+    // How long a screen arrives: its forward button takes no press until then.
+    static constexpr double ARRIVAL_MS = 500;
 
     // The catalogue's locText as a value: field, key, lines, set-y, case mode, centring.
     using LocTextFn = std::function<void(std::shared_ptr<rt::TextField> tf, std::string key, int maxLine, bool setY,
@@ -124,6 +130,15 @@ public:
     void pollMarker(std::string markerName, void (RootScene::*setUp)());
     bool polling() const { return !pollMarker_.empty(); }
 
+    // ---- Screen changes --------------------------------------------------------------------
+    // The current screen is still arriving (less than ARRIVAL_MS since the root entered it).
+    bool arriving() const;
+    // What of the arrival is left, in milliseconds (0 once it has arrived).
+    double arrivalLeftMs() const;
+    // A press listener that a forward button puts before its own: it swallows the press while
+    // the screen arrives.
+    void holdWhileArriving(rt::MouseEvent& e);
+
     // ---- Seams: filled by the parts of the game built elsewhere; here they do nothing ------
     // Start-up and preloader. The default starts the game at once.
     virtual void startPreloader() { startGame(); }
@@ -183,16 +198,22 @@ public:
     rt::MovieClip* personMc() const;  // save_mc's person_mc
 
 private:
+    // Runs at the entry of every frame, before its script.
+    void leaveScreen();
     void onPollTick(rt::Event& e);
     void paintGuideToRest();
     void openPanelAndShowOutfit();
 
     std::string pollMarker_;
     void (RootScene::*pollSetUp_)() = nullptr;
+    double arrivedAtMs_ = 0;  // when the current frame was entered (the runtime's clock)
 };
 
 // Adds a press handler of the root to a named child of the root, when it is there.
 void wirePress(RootScene& root, std::string_view child, void (RootScene::*handler)(rt::Event&));
 void wireClick(RootScene& root, std::string_view child, void (RootScene::*handler)(rt::Event&));
+// The press handler of a button that leads on to another screen: it takes no press while its
+// screen arrives, and pops in over what is left of the arrival.
+void wireForward(RootScene& root, std::string_view child, void (RootScene::*handler)(rt::Event&));
 
 }  // namespace game

@@ -133,10 +133,23 @@ void ToolScenes::guard(const char* handler, F&& body) {
 void ToolScenes::later(double ms, void (ToolScenes::*step)()) {
     std::weak_ptr<ToolScenes> self = std::static_pointer_cast<ToolScenes>(shared_from_this());
     rt::setTimeout(
-        [self, step] {
-            if (auto s = self.lock()) ((*s).*step)();
+        [self, step, visit = visit_] {
+            if (auto s = self.lock(); s && s->visit_ == visit) ((*s).*step)();
         },
         ms);
+}
+
+void ToolScenes::leaveScene() {
+    if (!inScene_) return;
+    inScene_ = false;
+    ++visit_;
+    listen(kSceneA, false);
+    listen(kSceneB, false);
+    auto& st = stage();
+    if (auto* held = st.dragged()) held->stopDrag();
+    st.showPointer();
+    sndValue = sndValue1 = 0;
+    sound(ToolSound::stopLoop);
 }
 
 void ToolScenes::sound(ToolSound s) { toolSound(root_, s); }
@@ -200,6 +213,7 @@ void ToolScenes::dropFun() {
 
 void ToolScenes::toolSceneASetUp() {
     guard("toolSceneASetUp", [&] {
+        inScene_ = true;
         root_.stop();
         need<rt::DisplayObject>(root_, "zMc").setVisible(false);
         sndValue = 0;
@@ -229,8 +243,6 @@ void ToolScenes::listen(const SceneListeners& h, bool add) {
         st.off(rt::Event::ENTER_FRAME, this, h.tick);
     }
 }
-
-void ToolScenes::removeListenersA() { listen(kSceneA, false); }
 
 void ToolScenes::resetScene(const SceneListeners& s) {
     need<rt::DisplayObject>(root_, "loadMc").setVisible(false);
@@ -354,7 +366,7 @@ void ToolScenes::downFun1(rt::MouseEvent& e) {
         auto* target = targetOf(e);
         if (nextButtonPressed(target, "next_btn1")) {
             sound(ToolSound::click);
-            removeListenersA();
+            leaveScene();  // nothing of the scene answers while the root moves on
             root_.leaveToolSceneA();
             return;
         }
@@ -472,13 +484,13 @@ void ToolScenes::checkMovement1(rt::Event&) {
             switcher = 0;
         }
         if (posXa == posXb && posYa == posYb) {
-            rt::log("not moving");
+            rt::log("not moving", rt::LogLevel::EveryFrame);
             if (sndValue == 2) {
                 sndValue = 0;
                 sound(ToolSound::stopLoop);
             }
         } else {
-            rt::log("moving");
+            rt::log("moving", rt::LogLevel::EveryFrame);
             if (sndValue == 1) {
                 sndValue = 2;
                 if (drag().currentFrame() == DRAG_BRUSH) sound(ToolSound::Brushing);
@@ -495,6 +507,7 @@ rt::MovieClip& hair(rt::MovieClip& model, int n) { return need(model, "hMc" + st
 
 void ToolScenes::toolSceneBSetUp() {
     guard("toolSceneBSetUp", [&] {
+        inScene_ = true;
         root_.stop();
         need(root_, "flashMc").gotoAndPlay(2);
         sndValue1 = 0;
@@ -503,8 +516,6 @@ void ToolScenes::toolSceneBSetUp() {
         listen(kSceneB, true);
     });
 }
-
-void ToolScenes::removeListenersB() { listen(kSceneB, false); }
 
 void ToolScenes::pla1_Fun1() {
     guard("pla1_Fun1", [&] {
@@ -592,7 +603,7 @@ void ToolScenes::downFun2(rt::MouseEvent& e) {
         auto* target = targetOf(e);
         if (nextButtonPressed(target, "next_btn2")) {
             sound(ToolSound::click);
-            removeListenersB();
+            leaveScene();  // nothing of the scene answers while the root moves on
             root_.leaveToolSceneB();
             return;
         }
@@ -705,13 +716,13 @@ void ToolScenes::checkMovement2(rt::Event&) {
             switcher = 0;
         }
         if (posXa == posXb && posYa == posYb) {
-            rt::log("not moving");
+            rt::log("not moving", rt::LogLevel::EveryFrame);
             if (sndValue1 == 2) {
                 sndValue1 = 0;
                 sound(ToolSound::stopLoop);
             }
         } else {
-            rt::log("moving");
+            rt::log("moving", rt::LogLevel::EveryFrame);
             if (sndValue1 == 1) {
                 sndValue1 = 2;
                 switch (drag().currentFrame()) {

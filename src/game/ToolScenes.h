@@ -12,8 +12,10 @@
 //
 // The root owns one ToolScenes; its frame 7 and 8 set-ups call toolSceneASetUp() and
 // toolSceneBSetUp(), and the clips' frame actions reach pla_Fun4, pla_Fun5 and pla1_Fun4 through
-// the root. Children are looked up by name on each use: a missing one logs a line and ends the
-// handler that needed it.
+// the root. The root calls leaveScene() whenever it enters another frame, whatever the road:
+// the scene's stage listeners, its pending steps, the held tool and its loop sound go with it.
+// Children are looked up by name on each use: a missing one logs a line and ends the handler
+// that needed it.
 #include <string>
 #include <string_view>
 
@@ -77,6 +79,9 @@ public:
     // ---- Set-ups of root frames 7 and 8 ----------------------------------------------------
     void toolSceneASetUp();
     void toolSceneBSetUp();
+    // The scene set up last is left (nothing when none is on): the stage listeners removed,
+    // its pending steps dropped, a held tool let go with the pointer shown, the tool loop stopped.
+    void leaveScene();
 
     // ---- Scene A ---------------------------------------------------------------------------
     void pla_Fun1();  // the tools appear
@@ -123,12 +128,10 @@ private:
     void strokeMove();
     void rubA(int dragFrame);
     void dropA(int dragFrame);
-    void removeListenersA();
     // Scene B's steps.
     bool pickUpB(rt::DisplayObject* target);
     void rubB(int dragFrame);
     void dropB();
-    void removeListenersB();
 
     // Shared pieces.
     // What differs between the two scenes for the steps they share.
@@ -167,6 +170,8 @@ private:
     bool nextButtonPressed(rt::DisplayObject* target, std::string_view button) const;
 
     RootScene& root_;
+    bool inScene_ = false;  // a scene was set up and not yet left
+    int visit_ = 0;         // counts the scenes left; a pending step runs only in its own visit
 };
 
 }  // namespace game

@@ -8,27 +8,39 @@ namespace rt {
 
 namespace {
 
-void writeToStderr(std::string_view line) {
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
-}
+// The default sink. A type of its own, so that log() knows it in whatever copy of a sink.
+struct TerminalPrinter {
+    void operator()(std::string_view line) const {
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        std::fputc('\n', stderr);
+        std::fflush(stderr);
+    }
+};
 
 LogSink& currentSink() {
-    static LogSink sink = writeToStderr;
+    static LogSink sink = TerminalPrinter{};
     return sink;
+}
+
+bool& verboseTerminal() {
+    static bool verbose = false;
+    return verbose;
 }
 
 }  // namespace
 
-void log(std::string_view line) {
+void log(std::string_view line, LogLevel level) {
     // A copy, so that a sink replacing itself while it runs stays alive until it returns.
     LogSink sink = currentSink();
+    if (level == LogLevel::EveryFrame && !verboseTerminal() && sink.target<TerminalPrinter>()) return;
     sink(line);
 }
 
+void setTerminalVerbose(bool verbose) { verboseTerminal() = verbose; }
+bool terminalVerbose() { return verboseTerminal(); }
+
 LogSink setLogSink(LogSink sink) {
-    if (!sink) sink = writeToStderr;
+    if (!sink) sink = TerminalPrinter{};
     return std::exchange(currentSink(), std::move(sink));
 }
 

@@ -1,6 +1,11 @@
 #pragma once
 // The one log sink of the program. Lines are plain text without a trailing newline; the
-// default sink writes each line and "\n" to stderr. Tests capture lines with LogCapture.
+// default sink, the terminal printer, writes each line and "\n" to stderr. Tests capture lines
+// with LogCapture.
+//
+// A line logged on every frame tick is marked LogLevel::EveryFrame: every sink gets it, but
+// the terminal printer shows it only when the terminal is verbose (the program's --verbose),
+// so that thirty lines a second do not bury the others.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -10,7 +15,13 @@ namespace rt {
 
 using LogSink = std::function<void(std::string_view)>;
 
-void log(std::string_view line);
+enum class LogLevel { Normal, EveryFrame };
+
+void log(std::string_view line, LogLevel level = LogLevel::Normal);
+
+// Whether the terminal printer shows the every-frame lines (off at start).
+void setTerminalVerbose(bool verbose);
+bool terminalVerbose();
 
 // Installs a sink and answers the previous one; an empty function restores the default.
 LogSink setLogSink(LogSink sink);
