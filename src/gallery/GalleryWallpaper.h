@@ -10,7 +10,9 @@
 //   album:     click -> 2 ticks -> capture -> 2 ticks -> album (answer within 100 ticks)
 //   wallpaper: click -> 2 ticks -> capture, "bg1.png" -> 1 tick -> wallpaper extension
 //              (answer within 100 ticks)
-//   desktop:   at the click: capture, JPEG (quality 90), save dialog, counter
+//   desktop:   at the click: capture, JPEG (quality 90), save dialog, counter; the
+//              dialog's answer shows the album message only where no file chooser was
+//              answered (the chooser is the feedback), the error message on a failure
 // A success message plays only once the album, the extension or the storage said the
 // picture or list is stored; otherwise the error message plays.
 #include <cstddef>
@@ -128,6 +130,8 @@ private:
     void albumFailure(const std::string* eventType);
 
     void desktopSave();
+    void onDesktopSaved(rt::Event& e);
+    void onDesktopSaveError(rt::Event& e);
 
     void wallpaperStep2();
     void wallpaperStep3();
