@@ -260,6 +260,10 @@ std::optional<std::vector<int>> GalleryWallpaper::e_loadArrChecked(const std::st
     return storage_->loadArrStrict(name, maxLength);
 }
 
+ListRead GalleryWallpaper::e_readArrChecked(const std::string& name, std::size_t maxLength) {
+    return storage_->readArrChecked(name, maxLength);
+}
+
 // ---------------------------------------------------------------- steps
 
 void GalleryWallpaper::setStep(Step step, int frames) {

@@ -80,6 +80,8 @@ public:
     std::vector<int> e_loadArr(const std::string& name = DEFAULT_SAVE_NAME);
     // The stored list only when it is a list of plain integers of at most maxLength elements.
     std::optional<std::vector<int>> e_loadArrChecked(const std::string& name, std::size_t maxLength);
+    // The same, telling a missing item from one that was refused and why.
+    ListRead e_readArrChecked(const std::string& name, std::size_t maxLength);
 
     void e_gameTitle(const std::string& title);
     void e_printMcArr(const PrintList& list);
