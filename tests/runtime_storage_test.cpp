@@ -402,7 +402,8 @@ TEST_F(StorageTest, StoreKeepsKindsAcrossARestart) {
     EXPECT_TRUE(std::isnan(store->get("nan")->get<double>()));
     EXPECT_EQ(-HUGE_VAL, store->get("inf")->get<double>());
     ASSERT_TRUE(store->get("png")->is_binary());
-    EXPECT_EQ((Bytes{0x89, 'P', 'N', 'G', 0}), store->get("png")->get_binary());
+    const Bytes png = store->get("png")->get_binary();  // a copy of the bytes, without the subtype
+    EXPECT_EQ((Bytes{0x89, 'P', 'N', 'G', 0}), png);
 }
 
 TEST_F(StorageTest, StoreTellsAbsentFromNull) {
