@@ -1,12 +1,13 @@
 // The real program, run headless twice over one data folder: the doll is dressed from the
 // item panels and the outfit saved on dress-up; a second run loads it on face care and shows
 // it, saves a picture through the desktop road, and a simulated Android phone sets it as its
-// wallpaper and puts it into its album.
+// wallpaper and puts it into its album. A damaged data folder does not stop the start.
 #include <gtest/gtest.h>
 
 #include "temp_dir.h"
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +19,9 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "runtime/image_codec.h"
+#include "runtime/storage.h"
 
 namespace {
 
@@ -52,6 +56,27 @@ Result tardimo(const fs::path& dir, const fs::path& data, const std::string& ext
     return shell("cd " + quoted(dir.string()) + " && SDL_AUDIODRIVER=dummy DISPLAY= WAYLAND_DISPLAY= " +
                  quoted(TARDIMO_BINARY) + " --headless --data-dir " + quoted(data.string()) + " " + extra + " --run " +
                  quoted(steps));
+}
+
+// The first bytes of the two picture formats the program writes.
+const std::vector<std::uint8_t> kPng = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+const std::vector<std::uint8_t> kJpeg = {0xFF, 0xD8, 0xFF};
+
+// A picture file of the given format and size that the program's own decoder reads, and
+// that is not one flat colour.
+void expectPicture(const fs::path& file, const std::vector<std::uint8_t>& magic, int width, int height) {
+    SCOPED_TRACE(file.string());
+    const auto bytes = rt::files::readBytesAt(file);
+    ASSERT_TRUE(bytes.has_value());
+    ASSERT_GE(bytes->size(), magic.size());
+    EXPECT_TRUE(std::equal(magic.begin(), magic.end(), bytes->begin())) << "not in the expected format";
+    const auto image = rt::decodeImage(*bytes);
+    ASSERT_TRUE(image && image->valid()) << "does not decode";
+    EXPECT_EQ(width, image->width);
+    EXPECT_EQ(height, image->height);
+    const std::uint32_t first = image->argb.front();
+    EXPECT_TRUE(std::any_of(image->argb.begin(), image->argb.end(), [&](std::uint32_t p) { return p != first; }))
+        << "a blank picture";
 }
 
 json readJson(const fs::path& file) {
@@ -144,6 +169,44 @@ protected:
     fs::path dir, data;
 };
 
+TEST_F(OutfitRoad, ADamagedLanguageStoreStillReachesTheTitleAndIsReplaced) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+    };
+    const std::vector<std::uint8_t> loc = {0xA1, 0x63, 'l', 'o', 'c'};
+    std::vector<std::uint8_t> deep = loc;
+    deep.insert(deep.end(), 300000, 0x81);
+    deep.push_back(0x00);
+    std::vector<std::uint8_t> nestedHuge = loc;
+    nestedHuge.insert(nestedHuge.end(), {0x9B, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+    const std::vector<Case> cases = {
+        {"an array of a huge count", {0x9B, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {"a map of a huge count", {0xBB, 0x0F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {"a huge count under \"loc\"", nestedHuge},
+        {"300,000 nested arrays", deep},
+    };
+    const fs::path store = data / "stores" / "localization.cbor";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(data);
+        ASSERT_TRUE(rt::files::writeBytesAtomicAt(store, c.bytes));
+        Result run = tardimo(dir, data, "", "wait 5; dump title.json; tap play_btn; wait 2; quit");
+        ASSERT_EQ(0, run.code) << run.out;
+        EXPECT_NE(std::string::npos, run.out.find("[LocalStore] store \"localization\" is unreadable")) << run.out;
+        const json title = readJson(dir / "title.json");
+        const json* play = find(title, {"root1", "play_btn"});
+        ASSERT_NE(nullptr, play) << "no title";
+        EXPECT_TRUE(play->value("visible", false));
+        // The start stored its language choice over the damaged file.
+        const auto bytes = rt::files::readBytesAt(store);
+        ASSERT_TRUE(bytes.has_value());
+        const json stored = json::from_cbor(*bytes, true, false);
+        ASSERT_TRUE(stored.is_object());
+        EXPECT_TRUE(stored.value("loc", json()).is_string()) << stored.dump();
+    }
+}
+
 TEST_F(OutfitRoad, DressSaveQuitThenLoadShowAndSaveThePicture) {
     // Where the thumbnails stand: a scratch run over the panels' tabs.
     const fs::path scratch = dir / "scratch";
@@ -191,12 +254,7 @@ TEST_F(OutfitRoad, DressSaveQuitThenLoadShowAndSaveThePicture) {
     // the game title, "_" and the counter, that a standard tool opens.
     const fs::path jpeg = data / "user" / "tardimo_1.jpg";
     ASSERT_TRUE(fs::exists(jpeg)) << second.out;
-    Result id = shell("identify -format '%m %w %h' " + quoted(jpeg.string()));
-    EXPECT_EQ(0, id.code) << id.out;
-    EXPECT_EQ("JPEG 1280 768", id.out);
-    Result conv = shell("convert " + quoted(jpeg.string()) + " " + quoted((dir / "picture.png").string()));
-    EXPECT_EQ(0, conv.code) << conv.out;
-    EXPECT_TRUE(fs::exists(dir / "picture.png"));
+    expectPicture(jpeg, kJpeg, 1280, 768);
     // The show screen hides the wallpaper button on the desktop.
     const json show = readJson(dir / "show.json");
     const json* wall = find(show, {"root1", "btnWall"});
@@ -211,9 +269,7 @@ TEST_F(OutfitRoad, ASimulatedAndroidPhoneSetsThePictureAsWallpaperAndKeepsItInIt
     ASSERT_EQ(0, run.code) << run.out;
     const fs::path bg = data / "private" / "bg1.png";
     ASSERT_TRUE(fs::exists(bg)) << run.out;
-    Result id = shell("identify -format '%m %w %h' " + quoted(bg.string()));
-    EXPECT_EQ(0, id.code) << id.out;
-    EXPECT_EQ("PNG 1280 768", id.out);
+    expectPicture(bg, kPng, 1280, 768);
     // The wallpaper stand-in took that very file.
     EXPECT_NE(std::string::npos, run.out.find("[Wallpaper] wallpaper set from " + bg.string())) << run.out;
     const fs::path set = data / "wallpaper" / "wallpaper.png";
@@ -222,7 +278,7 @@ TEST_F(OutfitRoad, ASimulatedAndroidPhoneSetsThePictureAsWallpaperAndKeepsItInIt
     // The album of the simulated phone is a folder of the data root.
     const fs::path picture = data / "album" / "picture_0001.png";
     ASSERT_TRUE(fs::exists(picture)) << run.out;
-    EXPECT_EQ(0, shell("identify " + quoted(picture.string())).code);
+    expectPicture(picture, kPng, 1280, 768);
 }
 
 }  // namespace

@@ -311,6 +311,7 @@ TEST_F(Extensions, DesktopDialogWithoutDisplaySavesIntoThePicturesFolder) {
     EXPECT_EQ(std::vector<std::string>{rt::Event::COMPLETE}, l.events);
     EXPECT_EQ(pictures / "tardimo_1.jpg", dialog->savedPath());
     EXPECT_EQ(Bytes({1, 2, 3}), rt::files::readBytesAt(pictures / "tardimo_1.jpg"));
+    EXPECT_FALSE(dialog->chooserAnswered()) << "the caller tells the user";
 
     // A second picture of the same name does not replace the first.
     dialog->save(Bytes{4}, "tardimo_1.jpg");
@@ -327,6 +328,7 @@ TEST_F(Extensions, DesktopDialogWithADisplayButNoChooser) {
     dialog->save(Bytes{9}, "x.jpg");
     EXPECT_TRUE(log.contains("[SaveDialog] no file chooser installed; saving into the pictures folder"));
     EXPECT_TRUE(fs::exists(pictures / "x.jpg"));
+    EXPECT_FALSE(dialog->chooserAnswered());
 }
 
 TEST_F(Extensions, DesktopDialogRunsTheChooserAndWritesWhereChosen) {
@@ -346,6 +348,7 @@ TEST_F(Extensions, DesktopDialogRunsTheChooserAndWritesWhereChosen) {
     EXPECT_EQ(std::vector<std::string>{rt::Event::COMPLETE}, l.events);
     EXPECT_EQ(Bytes({7, 7}), rt::files::readBytesAt(chosen));
     EXPECT_EQ(chosen, dialog->savedPath());
+    EXPECT_TRUE(dialog->chooserAnswered());
     EXPECT_FALSE(fs::exists(pictures / "tardimo_2.jpg"));
     std::ifstream in(argsFile);
     std::vector<std::string> args;
@@ -361,12 +364,13 @@ TEST_F(Extensions, DesktopDialogChooserOutcomes) {
         const char* body;
         const char* event;
         bool inPictures;
+        bool answered;  // the user answered the chooser
     };
     const Case cases[] = {
-        {"cancelled", "exit 1", CANCEL_EVENT, false},
-        {"nothing chosen", "exit 0", CANCEL_EVENT, false},
-        {"the chooser failed", "exit 5", rt::Event::COMPLETE, true},
-        {"a relative answer", "echo relative.jpg", CANCEL_EVENT, false},
+        {"cancelled", "exit 1", CANCEL_EVENT, false, true},
+        {"nothing chosen", "exit 0", CANCEL_EVENT, false, true},
+        {"the chooser failed", "exit 5", rt::Event::COMPLETE, true, false},
+        {"a relative answer", "echo relative.jpg", CANCEL_EVENT, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -379,6 +383,7 @@ TEST_F(Extensions, DesktopDialogChooserOutcomes) {
         waitFor(l);
         EXPECT_EQ(std::vector<std::string>{c.event}, l.events);
         EXPECT_EQ(c.inPictures, fs::exists(pictures / "tardimo_3.jpg"));
+        EXPECT_EQ(c.answered, dialog->chooserAnswered());
     }
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -382,6 +383,41 @@ TEST(GalleryStorageCookies, StoredValuesAreConvertedOrRefused) {
     out = {7};
     s.loadArr(out, "l.svf");
     EXPECT_EQ(Ints{7}, out) << "an entry that is no list changes nothing";
+}
+
+TEST(GalleryStorageCookies, CheckedReadingTellsMissingFromRefusedAndWhy) {
+    using Status = gallery::ListRead::Status;
+    TempRoot root;
+    StorageManagerCookies s;
+    s.gameTitle("tardimo");
+    auto store = rt::LocalStore::open("tardimo");
+    struct Case {
+        const char* what;
+        std::optional<nlohmann::json> entry;
+        Status status;
+        const char* why;  // part of the reason
+    };
+    const std::vector<Case> cases = {
+        {"nothing stored", std::nullopt, Status::Missing, ""},
+        {"a list", nlohmann::json::array({28, -1, 2147483647}), Status::Read, ""},
+        {"an empty list", nlohmann::json::array(), Status::Read, ""},
+        {"a text", "28,5", Status::NotAList, "holds a string"},
+        {"a real number in it", nlohmann::json::array({28, 2.5}), Status::NotAList, "element 1"},
+        {"a text in it", nlohmann::json::array({28, "5"}), Status::NotAList, "element 1"},
+        {"past 32 bits", nlohmann::json::array({28, 1, 4294967296LL}), Status::NotAList, "element 2"},
+        {"past 32 bits unsigned", nlohmann::json::array({std::uint64_t(1) << 63}), Status::NotAList, "element 0"},
+        {"too long", nlohmann::json(Ints(17, 0)), Status::NotAList, "more than 16"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.entry) store->set("lsvf", *c.entry);
+        else store->remove("lsvf");
+        const gallery::ListRead read = s.readArrChecked("l.svf", 16);
+        EXPECT_EQ(c.status, read.status);
+        EXPECT_NE(std::string::npos, read.why.find(c.why)) << read.why;
+        if (c.status == Status::Read) EXPECT_EQ(c.entry->get<Ints>(), read.list);
+        EXPECT_EQ(c.status == Status::Read, s.loadArrStrict("l.svf", 16).has_value());
+    }
 }
 
 TEST(GalleryStorageCookies, PicturesOfAListAreKeptPerIndex) {

@@ -462,6 +462,7 @@ TEST_F(Gallery, SimulatedPhoneAlbumFolderReceivesThePicture) {
 
 TEST_F(Gallery, DesktopSavesProposeCountedNamesAndKeepTheCounter) {
     useDevice("desktop");
+    dialog_->showsChooser = true;  // the chooser is the feedback
     Scene s = buildScene();
     auto g = wire(s);
     EXPECT_TRUE(s.btnSave->visible());
@@ -498,6 +499,41 @@ TEST_F(Gallery, DesktopSavesProposeCountedNamesAndKeepTheCounter) {
     EXPECT_EQ(0u, dialog_->calls.back().rfind("save tardimo_4.jpg (", 0));
 }
 
+TEST_F(Gallery, DesktopSavesWithoutAFileChooserShowHowTheyWent) {
+    struct Case {
+        bool chooser;
+        Outcome outcome;
+        const char* message;  // the message clip that plays once the dialog answered, or none
+    };
+    const Case cases[] = {
+        {true, Outcome::Success, nullptr},
+        {true, Outcome::Cancel, nullptr},
+        {true, Outcome::IoError, gallery::SYMBOL_MSG_ERROR},
+        {false, Outcome::Success, gallery::SYMBOL_MSG_ALBUM},
+        {false, Outcome::IoError, gallery::SYMBOL_MSG_ERROR},
+        {false, Outcome::Error, gallery::SYMBOL_MSG_ERROR},
+    };
+    const char* all[] = {gallery::SYMBOL_MSG_ALBUM, gallery::SYMBOL_MSG_ERROR, gallery::SYMBOL_MSG_SAVED,
+                         gallery::SYMBOL_MSG_WALLPAPER};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.chooser ? "chooser, " : "no chooser, ") + std::to_string(int(c.outcome)));
+        GalleryWallpaper::resetForTests();
+        recorder_->clear();
+        useDevice("desktop");
+        dialog_->showsChooser = c.chooser;
+        dialog_->reply = Reply::afterFrames(3, c.outcome);
+        Scene s = buildScene();
+        wire(s);
+        tap(*s.btnSave);
+        step(1);
+        for (const char* sym : all) EXPECT_TRUE(atRest(msg(sym))) << sym << " before the answer";
+        step(3);
+        for (const char* sym : all)
+            EXPECT_EQ(c.message && std::string(c.message) == sym, playing(msg(sym))) << sym;
+        EXPECT_EQ(!c.chooser && c.outcome == Outcome::Success, soundPlayed());
+    }
+}
+
 TEST_F(Gallery, HeadlessDesktopFormWritesTheJpegIntoTheUserFolder) {
     useDevice("desktop");
     extensions::installDeviceForms();
@@ -508,6 +544,7 @@ TEST_F(Gallery, HeadlessDesktopFormWritesTheJpegIntoTheUserFolder) {
     auto bytes = rt::files::readBytes(rt::Folder::User, "tardimo_1.jpg");
     ASSERT_TRUE(bytes.has_value());
     EXPECT_TRUE(rt::decodeImage(*bytes).has_value());
+    EXPECT_TRUE(playing(msg(gallery::SYMBOL_MSG_ALBUM))) << "no chooser was shown, so the saved message tells";
 }
 
 // ---------------------------------------------------------------- wallpaper road

@@ -6,10 +6,13 @@
 
 #include "temp_dir.h"
 
-#include <cstdio>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <random>
 #include <set>
@@ -151,7 +154,8 @@ protected:
         for (int k = 1; k <= 15; ++k) {
             auto* layer = doll->child<rt::MovieClip>("p" + std::to_string(k));
             ASSERT_NE(nullptr, layer) << k;
-            const int want = outfit[std::size_t(k)] ? outfit[std::size_t(k)] : layer->totalFrames();
+            const int item = std::size_t(k) < outfit.size() ? outfit[std::size_t(k)] : 0;  // short: nothing worn
+            const int want = item ? item : layer->totalFrames();
             EXPECT_EQ(want, layer->currentFrame()) << "category " << k;
         }
     }
@@ -247,77 +251,132 @@ TEST_F(Show, LoadingBeforeAnySaveChangesNothing) {
 }
 
 TEST_F(Show, AStoredListThatIsNoOutfitIsRefusedAndTheOutfitStays) {
-    const Ints zeros15(15, 0);
     auto outfitWith = [](int category, int item) {
         Ints o = RootScene::newOutfit();
         o[std::size_t(category)] = item;
         return join(o);
     };
+    const std::string notWhole = "cannot be read: it is not a list of whole numbers";
     struct Case {
         const char* what;
         std::string stored;
-        const char* why;  // part of the log line
+        std::string why;  // part of the log line
     };
     const std::vector<Case> cases = {
-        {"fifteen numbers", "28," + join(Ints(14, 0)), "it holds 15 numbers, not 16"},
-        {"seventeen numbers", join(RootScene::newOutfit()) + ",0", "it holds 17 numbers, not 16"},
-        {"one number", "28", "it holds 1 numbers, not 16"},
-        {"no leading 28", "27," + join(zeros15), "it starts with 27, not 28"},
-        {"leading 0", "0," + join(zeros15), "it starts with 0, not 28"},
-        {"item past the clothes range", outfitWith(1, 39), "category 1 has no item 39"},
+        {"item past the clothes range", outfitWith(1, 39), "holds no outfit: category 1 has no item 39"},
         {"item past a shorter range", outfitWith(7, 32), "category 7 has no item 32"},
         {"the missing item 13", outfitWith(12, 13), "category 12 has no item 13"},
         {"item past the makeup range", outfitWith(15, 28), "category 15 has no item 28"},
         {"negative item", outfitWith(3, -1), "category 3 has no item -1"},
         {"most negative item", outfitWith(4, -2147483647 - 1), "category 4 has no item -2147483648"},
-        {"a number past 32 bits", "28,2147483648," + join(Ints(14, 0)), "is not a list of whole numbers"},
-        {"a huge number", "28,99999999999999999999," + join(Ints(14, 0)), "is not a list of whole numbers"},
-        {"a huge negative number", "28,-2147483649," + join(Ints(14, 0)), "is not a list of whole numbers"},
-        {"a word", "28,a," + join(Ints(14, 0)), "is not a list of whole numbers"},
-        {"a real number", "28,5.5," + join(Ints(14, 0)), "is not a list of whole numbers"},
-        {"a space", "28, 5," + join(Ints(14, 0)), "is not a list of whole numbers"},
-        {"a trailing comma", join(RootScene::newOutfit()) + ",", "is not a list of whole numbers"},
-        {"an exponent", "28,1e1," + join(Ints(14, 0)), "is not a list of whole numbers"},
-        {"empty", "", "no outfit is saved yet"},
+        {"a short list with an item past its range", "28,39", "category 1 has no item 39"},
+        {"a long list with an item past its range", outfitWith(15, 28) + ",1,2", "category 15 has no item 28"},
+        {"a number past 32 bits", "28,2147483648," + join(Ints(14, 0)), notWhole},
+        {"a huge number", "28,99999999999999999999," + join(Ints(14, 0)), notWhole},
+        {"a huge negative number", "28,-2147483649," + join(Ints(14, 0)), notWhole},
+        {"a huge leading number", "99999999999," + join(Ints(15, 0)), notWhole},
+        {"a word", "28,a," + join(Ints(14, 0)), notWhole},
+        {"a real number", "28,5.5," + join(Ints(14, 0)), notWhole},
+        {"a space", "28, 5," + join(Ints(14, 0)), notWhole},
+        {"a trailing comma", join(RootScene::newOutfit()) + ",", notWhole},
+        {"an exponent", "28,1e1," + join(Ints(14, 0)), notWhole},
+        {"a lone comma", ",", notWhole},
+        {"no numbers", "", "holds no outfit: it holds no numbers"},
     };
     start();
     goTo(RootScene::FRAME_FACE_CARE);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ASSERT_TRUE(rt::writeUTFFile(rt::Folder::Private, ShowScreen::SLOT, c.stored));
+    auto expectRefused = [&](const std::string& why) {
         root_->personArray = kDressed;
         rt::LogCapture log;
         EXPECT_FALSE(show().loadOutfit());
         EXPECT_EQ(kDressed, root_->personArray);
         expectDollShows(kDressed);
-        EXPECT_TRUE(log.contains(c.why)) << (log.lines().empty() ? "(no log)" : log.lines().back());
+        const std::string want = std::string("[ShowScreen] the saved outfit is refused: ") + ShowScreen::SLOT + " ";
+        EXPECT_TRUE(log.contains(want)) << (log.lines().empty() ? "(no log)" : log.lines().back());
+        EXPECT_TRUE(log.contains(why)) << (log.lines().empty() ? "(no log)" : log.lines().back());
+        EXPECT_FALSE(log.contains("no outfit is saved yet"));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(rt::writeUTFFile(rt::Folder::Private, ShowScreen::SLOT, c.stored));
+        expectRefused(c.why);
     }
+}
 
-    // A file whose count promises more bytes than it holds is no text at all.
-    const std::vector<std::uint8_t> truncated = {0x00, 0x40, '2', '8'};
-    ASSERT_TRUE(rt::files::writeBytesAtomicAt(slotFile(), truncated));
-    root_->personArray = kDressed;
-    EXPECT_FALSE(show().loadOutfit());
-    EXPECT_EQ(kDressed, root_->personArray);
+TEST_F(Show, ASlotThatExistsButCannotBeReadIsRefusedNotTakenForNoSave) {
+    const std::string noText = "cannot be read: it is not a length-prefixed UTF-8 text";
+    const std::string noFile = "cannot be read: it is not a regular file";
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        std::string why;
+    };
+    const std::vector<Case> cases = {
+        {"fewer bytes than its count", [](const fs::path& f) { rt::files::writeBytesAtomicAt(f, std::vector<std::uint8_t>{0x00, 0x40, '2', '8'}); }, noText},
+        {"an empty file", [](const fs::path& f) { rt::files::writeBytesAtomicAt(f, {}); }, noText},
+        {"not UTF-8", [](const fs::path& f) { rt::files::writeBytesAtomicAt(f, std::vector<std::uint8_t>{0x00, 0x02, 0xC3, 0x28}); }, noText},
+        {"a folder", [](const fs::path& f) { fs::create_directories(f); }, noFile},
+        {"a FIFO", [](const fs::path& f) { ASSERT_EQ(0, ::mkfifo(f.c_str(), 0600)); }, noFile},
+        {"a link to nothing", [](const fs::path& f) { fs::create_symlink(f.parent_path() / "gone", f); }, noFile},
+    };
+    start();
+    goTo(RootScene::FRAME_DRESS_UP);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ec;
+        fs::remove_all(slotFile(), ec);
+        fs::create_directories(slotFile().parent_path());
+        c.make(slotFile());
+        root_->personArray = kDressed;
+        rt::LogCapture log;
+        EXPECT_FALSE(show().loadOutfit());
+        EXPECT_EQ(kDressed, root_->personArray);
+        EXPECT_TRUE(log.contains(std::string("[ShowScreen] the saved outfit is refused: ") + ShowScreen::SLOT + " " + c.why))
+            << (log.lines().empty() ? "(no log)" : log.lines().back());
+        EXPECT_FALSE(log.contains("no outfit is saved yet"));
+    }
 }
 
 TEST_F(Show, OutfitsAtTheEdgesOfTheRangesAreTaken) {
+    Ints thousand = kDressed;
+    thousand.resize(1000, 2147483647);  // entries after the last category: kept, never shown
+    Ints seventeen = RootScene::newOutfit();
+    seventeen.push_back(-7);
     const std::vector<Ints> good = {
         RootScene::newOutfit(),
         {28, 38, 38, 38, 38, 37, 37, 31, 38, 38, 37, 27, 28, 27, 28, 27},
         {28, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 12, 1, 14, 1},
         kDressed,
+        // Any length from 1 up: the categories a short list lacks wear nothing.
+        {28},
+        {0},
+        {28, 5},
+        {28, 5, 0, 7, 9, 3, 4, 2, 6, 8, 10, 1, 14, 27, 28},  // fifteen numbers
+        seventeen,
+        thousand,
+        // Any leading value.
+        {27, 5, 0, 7, 9, 3, 4, 2, 6, 8, 10, 1, 14, 27, 28, 20},
+        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {-2147483647 - 1, 1},
+        {2147483647, 1, 1},
     };
     for (const Ints& o : good) EXPECT_EQ(std::nullopt, ShowScreen::outfitFault(o)) << join(o);
 
     start();
     goTo(RootScene::FRAME_DRESS_UP);
     for (const Ints& o : good) {
+        SCOPED_TRACE(join(o).substr(0, 60));
         ASSERT_TRUE(rt::writeUTFFile(rt::Folder::Private, ShowScreen::SLOT, join(o)));
         root_->personArray = kOther;
-        EXPECT_TRUE(show().loadOutfit()) << join(o);
-        EXPECT_EQ(o, root_->personArray);
+        EXPECT_TRUE(show().loadOutfit());
+        EXPECT_EQ(o, root_->personArray) << "the whole list, as it was read";
         expectDollShows(o);
+        // The game goes on with it: dressing the doll, a reset and a save.
+        tap("reset_btn");
+        EXPECT_GE(root_->personArray.size(), std::size_t(11));
+        for (int k = 1; k <= 10; ++k) EXPECT_EQ(0, root_->personArray[std::size_t(k)]) << k;
+        tap("btnSave2");
+        EXPECT_EQ(join(root_->personArray), rt::readUTFFile(rt::Folder::Private, ShowScreen::SLOT).value_or("?"));
     }
 }
 

@@ -100,25 +100,34 @@ protected:
 TEST_F(LocalizationFitting, TextsThatFitAtOnceKeepTheFirstSizeTried) {
     struct Case {
         const char* name;
+        const char* lang;
         bool fromKey;
+        int maxLine;
+        double fieldSize;
         double given;  // writeInArea's size
         double expected;
     };
     const Case cases[] = {
-        {"a key's text: the field's size plus 1", true, -1, 21},
-        {"writeInArea with the field's size", false, -1, 20},
-        {"writeInArea with a given size", false, 15, 15},
-        {"writeInArea with a fractional field size", false, -1, 20},
+        {"a key's text: the field's size plus 1", "DE", true, 2, 20, -1, 21},
+        {"writeInArea with the field's size", "DE", false, 1, 20, -1, 20},
+        {"writeInArea with a given size", "DE", false, 1, 20, 15, 15},
+        {"writeInArea with a fractional field size", "DE", false, 1, 20.7, -1, 20},
+        // At 10000 lines or more nothing is tried: the field keeps its own size.
+        {"writeInArea trying nothing", "DE", false, 10000, 20, -1, 20},
+        {"writeInArea trying nothing with a given size", "DE", false, 10000, 20, 15, 20},
+        {"writeInArea trying nothing with a fractional size", "DE", false, 20000, 20.7, -1, 20.7},
+        {"writeInArea trying nothing, then the offset", "SV", false, 10000, 20, -1, 18},
     };
-    auto cat = catalogueIn("DE");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto tf = field(600, 200, std::string(c.name).find("fractional") != std::string::npos ? 20.7 : 20);
-        if (c.fromKey) cat->locText(tf, "IDS_TR_PLAY", 2);
-        else cat->writeInArea(tf, "play", 1, c.given);
+        auto cat = catalogueIn(c.lang);
+        auto tf = field(600, 200, c.fieldSize);
+        if (c.fromKey) cat->locText(tf, "IDS_TR_PLAY", c.maxLine);
+        else cat->writeInArea(tf, "play", c.maxLine, c.given);
         EXPECT_EQ(c.expected, sizeOf(*tf));
         EXPECT_TRUE(tf->getTextFormat().bold.value_or(false));
-        EXPECT_EQ("play", tf->text());
+        // Trying nothing also leaves the field's own text (here none) standing.
+        EXPECT_EQ(c.maxLine < 10000 ? "play" : "", tf->text());
     }
 }
 

@@ -4,6 +4,11 @@
 
 #include "temp_dir.h"
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -220,6 +225,69 @@ TEST_F(StorageTest, WriteOverAFolderFailsAndKeepsIt) {
         << "no temporary file is left after a failed rename";
 }
 
+// The id of a process that has ended (its child, started and waited for).
+pid_t endedProcessId() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+TEST_F(StorageTest, OnlyRegularFilesAreRead) {
+    namespace files = rt::files;
+    const fs::path dir = root_ / "private";
+    ASSERT_TRUE(files::writeBytesAtomic(Folder::Private, "real.svf", Bytes{0, 1, 'x'}));
+    ASSERT_EQ(0, ::mkfifo((dir / "fifo.svf").c_str(), 0600));
+    ASSERT_TRUE(fs::create_directories(dir / "folder.svf"));
+    fs::create_symlink(dir / "fifo.svf", dir / "link-to-fifo.svf");
+    fs::create_symlink("/dev/zero", dir / "link-to-device.svf");
+    fs::create_symlink(dir / "folder.svf", dir / "link-to-folder.svf");
+    fs::create_symlink(dir / "real.svf", dir / "link-to-file.svf");
+
+    for (std::string name : {"fifo.svf", "folder.svf", "link-to-fifo.svf", "link-to-device.svf",
+                             "link-to-folder.svf", "missing.svf"}) {
+        EXPECT_FALSE(files::readBytes(Folder::Private, name).has_value()) << name;
+        EXPECT_FALSE(rt::readUTFFile(Folder::Private, name).has_value()) << name;
+        EXPECT_EQ(-1, files::size(Folder::Private, name)) << name;
+    }
+    EXPECT_EQ((Bytes{0, 1, 'x'}), files::readBytes(Folder::Private, "link-to-file.svf"));
+    EXPECT_EQ("x", rt::readUTFFile(Folder::Private, "link-to-file.svf"));
+
+    EXPECT_EQ((Bytes{0, 1, 'x'}), files::readBytesAt(dir / "real.svf", 3));
+    EXPECT_FALSE(files::readBytesAt(dir / "real.svf", 2).has_value()) << "larger than allowed";
+}
+
+TEST_F(StorageTest, AWriteRemovesTheTemporariesOfInterruptedWritesOfItsTarget) {
+    namespace files = rt::files;
+    const fs::path dir = root_ / "private";
+    ASSERT_TRUE(files::writeBytesAtomic(Folder::Private, "tardimo.svf", bytesOf("old")));
+    files::interruptNextWrites(1);  // leaves a temporary of this process
+    ASSERT_FALSE(files::writeBytesAtomic(Folder::Private, "tardimo.svf", bytesOf("lost")));
+    const std::string ended = std::to_string(endedProcessId());
+    const std::string running = std::to_string(::getppid());
+    const std::vector<std::string> stale = {".tardimo.svf.tmp" + ended + "-1", ".tardimo.svf.tmp" + ended + "-27"};
+    const std::vector<std::string> kept = {
+        ".tardimo.svf.tmp" + running + "-1",  // a write of another running program
+        ".screenNum.svf.tmp" + ended + "-1",  // another target
+        ".tardimo.svf.tmpX-1",                // not a temporary's name
+        ".tardimo.svf.tmp" + ended,
+        "tardimo.svf.tmp" + ended + "-1",
+    };
+    for (const auto& name : stale) ASSERT_TRUE(files::writeBytesAtomicAt(dir / name, bytesOf("half")));
+    for (const auto& name : kept) ASSERT_TRUE(files::writeBytesAtomicAt(dir / name, bytesOf("keep")));
+    ASSERT_EQ(2 + stale.size() + kept.size(), namesIn(dir).size());
+
+    ASSERT_TRUE(files::writeBytesAtomic(Folder::Private, "tardimo.svf", bytesOf("new")));
+    EXPECT_EQ(bytesOf("new"), files::readBytes(Folder::Private, "tardimo.svf"));
+    std::vector<std::string> want = kept;
+    want.push_back("tardimo.svf");
+    std::vector<std::string> got = namesIn(dir);
+    std::sort(want.begin(), want.end());
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(want, got);
+}
+
 // ---- length-prefixed text ----
 
 TEST(LengthPrefixedText, Encode) {
@@ -334,7 +402,8 @@ TEST_F(StorageTest, StoreKeepsKindsAcrossARestart) {
     EXPECT_TRUE(std::isnan(store->get("nan")->get<double>()));
     EXPECT_EQ(-HUGE_VAL, store->get("inf")->get<double>());
     ASSERT_TRUE(store->get("png")->is_binary());
-    EXPECT_EQ((Bytes{0x89, 'P', 'N', 'G', 0}), store->get("png")->get_binary());
+    const Bytes png = store->get("png")->get_binary();  // a copy of the bytes, without the subtype
+    EXPECT_EQ((Bytes{0x89, 'P', 'N', 'G', 0}), png);
 }
 
 TEST_F(StorageTest, StoreTellsAbsentFromNull) {
@@ -450,6 +519,114 @@ TEST_F(StorageTest, CorruptStoreReadsAsEmptyAndStaysUntilTheNextFlush) {
     ASSERT_TRUE(store->flush());
     LocalStore::resetAllForTests();
     EXPECT_EQ(1, LocalStore::open("talEU")->get("int_agree"));
+}
+
+Bytes concat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+Bytes repeated(std::uint8_t byte, std::size_t n) { return Bytes(n, byte); }
+
+const Bytes kLocKey = {0xA1, 0x63, 'l', 'o', 'c'};  // a map of one entry, "loc" ->
+
+TEST_F(StorageTest, DamagedStoreOfAnyShapeIsLoggedOnceAndReadAsEmpty) {
+    struct Case {
+        const char* what;
+        Bytes bytes;
+    };
+    const std::vector<Case> cases = {
+        {"array of a huge count", {0x9B, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {"map of a huge count", {0xBB, 0x0F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {"nested array of a huge count", concat({kLocKey, {0x9B, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}})},
+        {"nested map of a huge count", concat({kLocKey, {0xBB, 0x0F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}})},
+        {"array of a count beyond the end", concat({kLocKey, {0x83, 0x01, 0x02}})},
+        {"text of a huge length", concat({kLocKey, {0x7B, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}})},
+        {"bytes of a length beyond the end", concat({kLocKey, {0x5A, 0x7F, 0xFF, 0xFF, 0xFF, 0x00}})},
+        {"300,000 nested arrays", concat({kLocKey, repeated(0x81, 300000), {0x00}})},
+        {"300,000 nested open-ended arrays", concat({kLocKey, repeated(0x9F, 300000)})},
+        {"300,000 nested maps", concat({repeated(0xA1, 1), repeated(0x60, 1), [] {
+                                            Bytes b;
+                                            for (int i = 0; i < 300000; ++i) b.insert(b.end(), {0xA1, 0x60});
+                                            return b;
+                                        }(), {0x00}})},
+        {"300,000 tags", concat({kLocKey, repeated(0xC1, 300000), {0x00}})},
+        {"65 nested arrays", concat({kLocKey, repeated(0x81, 64), {0x00}})},
+        {"cut-off header", concat({kLocKey, {0x19, 0x01}})},
+        {"reserved header", concat({kLocKey, {0x1C}})},
+        {"stray break", {0xFF}},
+        {"bytes after the store", {0xA0, 0x00}},
+        {"two stores", {0xA0, 0xA0}},
+        {"a key that is not a text", {0xA1, 0x01, 0x02}},
+        {"open-ended map with a key left over", {0xBF, 0x61, 'a', 0xFF}},
+        {"open-ended text of a byte chunk", concat({kLocKey, {0x7F, 0x61, 'D', 0x41, 'E', 0xFF}})},
+        {"open-ended number", concat({kLocKey, {0x1F}})},
+        {"invalid UTF-8 text", concat({kLocKey, {0x62, 0xC3, 0x28}})},
+        {"a list, not a map", {0x81, 0x00}},
+        {"a number", {0x01}},
+    };
+    const fs::path file = root_ / "stores" / LocalStore::fileNameFor("localization");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LocalStore::resetAllForTests();
+        ASSERT_TRUE(rt::files::writeBytesAtomicAt(file, c.bytes));
+        rt::LogCapture logs;
+        auto store = LocalStore::open("localization");
+        EXPECT_TRUE(store->keys().empty());
+        ASSERT_EQ(1u, logs.lines().size());
+        EXPECT_NE(std::string::npos, logs.lines()[0].find("[LocalStore] store \"localization\" is unreadable"))
+            << logs.lines()[0];
+        EXPECT_EQ(c.bytes, rt::files::readBytesAt(file)) << "reading does not replace the file";
+
+        store->set("loc", "DE");
+        ASSERT_TRUE(store->flush());
+        LocalStore::resetAllForTests();
+        EXPECT_EQ("DE", LocalStore::open("localization")->get("loc")) << "the next write replaced the file";
+    }
+}
+
+TEST_F(StorageTest, StoresWithinTheBoundsRead) {
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        nlohmann::json loc;
+    };
+    nlohmann::json deepest = 0;
+    for (int i = 0; i < 63; ++i) deepest = nlohmann::json::array({deepest});
+    const std::vector<Case> cases = {
+        {"64 levels deep", concat({kLocKey, repeated(0x81, 63), {0x00}}), deepest},
+        {"open-ended map and text", {0xBF, 0x63, 'l', 'o', 'c', 0x7F, 0x61, 'D', 0x61, 'E', 0xFF, 0xFF}, "DE"},
+        {"open-ended array", concat({kLocKey, {0x9F, 0x01, 0x80, 0xA0, 0xFF}}), {1, nlohmann::json::array(), nlohmann::json::object()}},
+        {"wide count of a short array", concat({kLocKey, {0x9B, 0, 0, 0, 0, 0, 0, 0, 2, 0x01, 0x02}}), {1, 2}},
+        {"half-precision number", concat({kLocKey, {0xF9, 0x3C, 0x00}}), 1.0},
+    };
+    const fs::path file = root_ / "stores" / LocalStore::fileNameFor("localization");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LocalStore::resetAllForTests();
+        ASSERT_TRUE(rt::files::writeBytesAtomicAt(file, c.bytes));
+        rt::LogCapture logs;
+        EXPECT_EQ(c.loc, LocalStore::open("localization")->get("loc"));
+        EXPECT_TRUE(logs.lines().empty()) << logs.lines().front();
+    }
+}
+
+TEST_F(StorageTest, StoreFileThatIsNoRegularFileReadsAsEmpty) {
+    const fs::path file = root_ / "stores" / LocalStore::fileNameFor("localization");
+    ASSERT_TRUE(fs::create_directories(file.parent_path()));
+    for (const char* kind : {"fifo", "folder", "link to a device"}) {
+        SCOPED_TRACE(kind);
+        LocalStore::resetAllForTests();
+        std::error_code ec;
+        fs::remove_all(file, ec);
+        if (std::string(kind) == "fifo") ASSERT_EQ(0, ::mkfifo(file.c_str(), 0600));
+        else if (std::string(kind) == "folder") ASSERT_TRUE(fs::create_directory(file));
+        else fs::create_symlink("/dev/zero", file);
+        rt::LogCapture logs;
+        EXPECT_TRUE(LocalStore::open("localization")->keys().empty());
+        EXPECT_TRUE(logs.contains("[LocalStore] store \"localization\" is unreadable"));
+    }
 }
 
 TEST(LocalStoreFileName, EncodesEverythingOutsideTheSafeSet) {

@@ -74,6 +74,7 @@ void DesktopFileSaveDialog::save(std::vector<std::uint8_t> data, const std::stri
         replyWith(*this, When::NextTurn, 0, Outcome::IoError, "a file chooser is already open");
         return;
     }
+    chooserAnswered_ = false;
     pending_ = std::move(data);
     pendingName_ = name;
     pendingDir_ = options_.picturesDir.value_or(userPicturesDir());
@@ -133,6 +134,9 @@ void DesktopFileSaveDialog::pollChooser() {
     const int code = chooser_->exitCode();
     const std::filesystem::path chosen = trimLine(chooser_->output());
     chooser_.reset();
+    // A chooser that ended by itself (not by the user's OK or cancel) showed the user nothing
+    // to go by; the save then goes on without it.
+    chooserAnswered_ = code == 0 || code == 1;
     if (code == 0 && chosen.is_absolute() && chosen.has_filename()) {
         bool ok = rt::files::writeBytesAtomicAt(chosen, pending_);
         pending_.clear();
@@ -159,6 +163,7 @@ void DesktopFileSaveDialog::pollChooser() {
 // ---------------------------------------------------------------- test form
 
 void TestFileSaveDialog::save(std::vector<std::uint8_t> data, const std::string& proposedName) {
+    chooserAnswered_ = showsChooser;
     lastName = plainFileName(proposedName);
     calls.push_back("save " + lastName + " (" + std::to_string(data.size()) + " bytes)");
     lastData = std::move(data);

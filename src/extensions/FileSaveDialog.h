@@ -27,9 +27,14 @@ public:
     // rt::ErrorEvent::IO_ERROR when nothing could be written.
     virtual void save(std::vector<std::uint8_t> data, const std::string& proposedName) = 0;
     const std::filesystem::path& savedPath() const { return saved_; }
+    // Whether the user answered a file chooser for the last save: the chooser is then the
+    // feedback. False when the bytes went somewhere without one (no display, no chooser
+    // installed, a chooser that failed); the caller then tells the user how it went.
+    bool chooserAnswered() const { return chooserAnswered_; }
 
 protected:
     std::filesystem::path saved_;
+    bool chooserAnswered_ = false;
 };
 
 // The proposed name as a plain file name: its last path component when that is a usable
@@ -73,6 +78,7 @@ private:
 class TestFileSaveDialog final : public IFileSaveDialog {
 public:
     Reply reply;
+    bool showsChooser = false;  // what chooserAnswered() says after a save (headless: none)
     std::optional<std::filesystem::path> outputFolder;
     std::vector<std::string> calls;  // "save NAME (N bytes)"
     std::vector<std::uint8_t> lastData;

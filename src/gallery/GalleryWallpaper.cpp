@@ -39,6 +39,13 @@ int specInt(const PrintSpec& spec, std::size_t i) {
     return t < -1e9 ? -1000000000 : t > 1e9 ? 1000000000 : static_cast<int>(t);
 }
 
+// A failure event for the log: its type, and the error text when it carries one.
+std::string failureOf(const rt::Event& e) {
+    std::string why = e.type;
+    if (auto* err = dynamic_cast<const rt::ErrorEvent*>(&e); err && !err->text.empty()) why += " (" + err->text + ")";
+    return why;
+}
+
 void removeFromParent(const std::shared_ptr<rt::DisplayObject>& obj) {
     if (!obj) return;
     if (auto parent = obj->parentShared()) parent->removeChild(obj.get());
@@ -253,6 +260,10 @@ std::optional<std::vector<int>> GalleryWallpaper::e_loadArrChecked(const std::st
     return storage_->loadArrStrict(name, maxLength);
 }
 
+ListRead GalleryWallpaper::e_readArrChecked(const std::string& name, std::size_t maxLength) {
+    return storage_->readArrChecked(name, maxLength);
+}
+
 // ---------------------------------------------------------------- steps
 
 void GalleryWallpaper::setStep(Step step, int frames) {
@@ -397,13 +408,37 @@ void GalleryWallpaper::albumFailure(const std::string* eventType) {
 
 void GalleryWallpaper::desktopSave() {
     makeScreenshot(false);
-    if (!saveDialog_) saveDialog_ = extensions::newFileSaveDialog();
+    if (!saveDialog_) {
+        saveDialog_ = extensions::newFileSaveDialog();
+        if (saveDialog_) {
+            saveDialog_->on(rt::Event::COMPLETE, this, &GalleryWallpaper::onDesktopSaved);
+            saveDialog_->on(extensions::ERROR_EVENT, this, &GalleryWallpaper::onDesktopSaveError);
+            saveDialog_->on(rt::ErrorEvent::IO_ERROR, this, &GalleryWallpaper::onDesktopSaveError);
+        }
+    }
     ++screenNum_;
     const std::string proposed = title_ + "_" + std::to_string(screenNum_) + ".jpg";
     std::vector<std::uint8_t> jpeg = rt::encodeJpeg(capture_->toImage(), JPEG_QUALITY);
-    if (saveDialog_ && !jpeg.empty()) saveDialog_->save(std::move(jpeg), proposed);
-    else rt::log(std::string(kVersion) + " no picture to offer for " + proposed);
+    if (saveDialog_ && !jpeg.empty()) {
+        saveDialog_->save(std::move(jpeg), proposed);
+    } else {
+        rt::log(std::string(kVersion) + " no picture to offer for " + proposed);
+        playMessage(msgErr_);
+    }
     storage_->saveInt(screenNum_, COUNTER_FILE);
+}
+
+// A file chooser the user answered is the feedback of a desktop save; where none was shown,
+// the saved message tells as the album road does. A failed write always shows the error.
+void GalleryWallpaper::onDesktopSaved(rt::Event&) {
+    if (saveDialog_ && saveDialog_->chooserAnswered()) return;
+    playSuccessSound();
+    playMessage(msgAlb_);
+}
+
+void GalleryWallpaper::onDesktopSaveError(rt::Event& e) {
+    rt::log(std::string(kVersion) + " the picture was not saved: " + failureOf(e));
+    playMessage(msgErr_);
 }
 
 // ---------------------------------------------------------------- wallpaper road
@@ -451,11 +486,7 @@ void GalleryWallpaper::onWallpaperComplete(rt::Event&) {
     playMessage(msgWp_);
 }
 
-void GalleryWallpaper::onWallpaperError(rt::Event& e) {
-    std::string why = e.type;
-    if (auto* err = dynamic_cast<rt::ErrorEvent*>(&e); err && !err->text.empty()) why += " (" + err->text + ")";
-    wallpaperFailure(why);
-}
+void GalleryWallpaper::onWallpaperError(rt::Event& e) { wallpaperFailure(failureOf(e)); }
 
 void GalleryWallpaper::wallpaperFailure(const std::string& why) {
     wallpaperExpect_ = 0;

@@ -10,7 +10,9 @@
 //   album:     click -> 2 ticks -> capture -> 2 ticks -> album (answer within 100 ticks)
 //   wallpaper: click -> 2 ticks -> capture, "bg1.png" -> 1 tick -> wallpaper extension
 //              (answer within 100 ticks)
-//   desktop:   at the click: capture, JPEG (quality 90), save dialog, counter
+//   desktop:   at the click: capture, JPEG (quality 90), save dialog, counter; the
+//              dialog's answer shows the album message only where no file chooser was
+//              answered (the chooser is the feedback), the error message on a failure
 // A success message plays only once the album, the extension or the storage said the
 // picture or list is stored; otherwise the error message plays.
 #include <cstddef>
@@ -78,6 +80,8 @@ public:
     std::vector<int> e_loadArr(const std::string& name = DEFAULT_SAVE_NAME);
     // The stored list only when it is a list of plain integers of at most maxLength elements.
     std::optional<std::vector<int>> e_loadArrChecked(const std::string& name, std::size_t maxLength);
+    // The same, telling a missing item from one that was refused and why.
+    ListRead e_readArrChecked(const std::string& name, std::size_t maxLength);
 
     void e_gameTitle(const std::string& title);
     void e_printMcArr(const PrintList& list);
@@ -128,6 +132,8 @@ private:
     void albumFailure(const std::string* eventType);
 
     void desktopSave();
+    void onDesktopSaved(rt::Event& e);
+    void onDesktopSaveError(rt::Event& e);
 
     void wallpaperStep2();
     void wallpaperStep3();

@@ -66,25 +66,36 @@ void StorageManagerCookies::loadArr(std::vector<int>& out, const std::string& na
     out = std::move(values);
 }
 
-std::optional<std::vector<int>> StorageManagerCookies::loadArrStrict(const std::string& name, std::size_t maxCount) {
+ListRead StorageManagerCookies::readArrChecked(const std::string& name, std::size_t maxCount) {
+    ListRead read;
     auto store = storeFor(name);
-    if (!store) return std::nullopt;
+    if (!store) return read;
     auto entry = store->get(entryKey(name));
-    if (!entry || !entry->is_array() || entry->size() > maxCount) return std::nullopt;
+    if (!entry) return read;
+    read.status = ListRead::Status::NotAList;
+    if (!entry->is_array()) {
+        read.why = std::string("it holds a ") + entry->type_name() + ", not a list";
+        return read;
+    }
+    if (entry->size() > maxCount) {
+        read.why = "it holds more than " + std::to_string(maxCount) + " elements";
+        return read;
+    }
     std::vector<int> values;
     for (const auto& e : *entry) {
-        if (!e.is_number_integer()) return std::nullopt;
-        if (e.is_number_unsigned()) {
-            auto u = e.get<std::uint64_t>();
-            if (u > std::uint64_t(std::numeric_limits<std::int32_t>::max())) return std::nullopt;
-            values.push_back(static_cast<int>(u));
-            continue;
+        const bool fits = e.is_number_unsigned()
+                              ? e.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<std::int32_t>::max())
+                              : e.is_number_integer() && e.get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
+                                    e.get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max();
+        if (!fits) {
+            read.why = "element " + std::to_string(values.size()) + " is not a whole number of 32 bits";
+            return read;
         }
-        auto v = e.get<std::int64_t>();
-        if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
-        values.push_back(static_cast<int>(v));
+        values.push_back(static_cast<int>(e.get<std::int64_t>()));
     }
-    return values;
+    read.status = ListRead::Status::Read;
+    read.list = std::move(values);
+    return read;
 }
 
 std::optional<std::filesystem::path> StorageManagerCookies::saveBmd(const rt::BitmapData& bitmap, const std::string& name) {

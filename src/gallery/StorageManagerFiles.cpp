@@ -35,10 +35,29 @@ void StorageManagerFiles::loadArr(std::vector<int>& out, const std::string& name
     out = lenientIntList(*text);
 }
 
-std::optional<std::vector<int>> StorageManagerFiles::loadArrStrict(const std::string& name, std::size_t maxCount) {
+ListRead StorageManagerFiles::readArrChecked(const std::string& name, std::size_t maxCount) {
+    ListRead read;
+    auto path = rt::files::resolve(folder_, name);
+    std::error_code ec;
+    if (!path || !std::filesystem::exists(std::filesystem::symlink_status(*path, ec))) return read;
+    read.status = ListRead::Status::Unreadable;
+    if (rt::files::sizeAt(*path) < 0) {
+        read.why = "it is not a regular file";
+        return read;
+    }
     auto text = loadText(name);
-    if (!text) return std::nullopt;
-    return parseIntList(*text, maxCount);
+    if (!text) {
+        read.why = "it is not a length-prefixed UTF-8 text";
+        return read;
+    }
+    if (auto list = parseIntList(*text, maxCount)) {
+        read.status = ListRead::Status::Read;
+        read.list = std::move(*list);
+    } else {
+        read.status = ListRead::Status::NotAList;
+        read.why = "it is not a list of whole numbers (at most " + std::to_string(maxCount) + ")";
+    }
+    return read;
 }
 
 std::optional<std::filesystem::path> StorageManagerFiles::saveBmd(const rt::BitmapData& bitmap, const std::string& name) {

@@ -17,7 +17,7 @@ public:
     int loadInt(int defaultValue, const std::string& name) override;
     bool saveArr(const std::vector<int>& list, const std::string& name) override;
     void loadArr(std::vector<int>& out, const std::string& name) override;
-    std::optional<std::vector<int>> loadArrStrict(const std::string& name, std::size_t maxCount) override;
+    ListRead readArrChecked(const std::string& name, std::size_t maxCount) override;
     std::optional<std::filesystem::path> saveBmd(const rt::BitmapData& bitmap, const std::string& name) override;
     bool loadBmd(const std::string& name, OnPicture onComplete) override;
     void saveBmdArr(int, const std::string&, const std::vector<BitmapPtr>&) override {}

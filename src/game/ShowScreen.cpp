@@ -105,33 +105,39 @@ bool ShowScreen::loadOutfit() {
     playEffect(sndFx);
     if (!wp2) wp2 = gallery();
     bool taken = false;
-    const std::optional<std::vector<int>> list = wp2->e_loadArrChecked(SLOT, kMostStoredNumbers);
-    if (!list || list->empty()) {
-        // Told apart only for the log: nothing there, or something that is no list of numbers.
-        if (!list && !wp2->e_loadArr(SLOT).empty())
-            rt::log(std::string(kLog) + "the saved outfit is refused: " + SLOT + " is not a list of whole numbers");
-        else
+    const gallery::ListRead read = wp2->e_readArrChecked(SLOT, kMostStoredNumbers);
+    const std::string refused = std::string(kLog) + "the saved outfit is refused: " + SLOT + " ";
+    switch (read.status) {
+        case gallery::ListRead::Status::Missing:
             rt::log(std::string(kLog) + "no outfit is saved yet");
-    } else if (auto fault = outfitFault(*list)) {
-        rt::log(std::string(kLog) + "the saved outfit is refused: " + *fault);
-    } else {
-        root_.personArray = *list;
-        taken = true;
+            break;
+        case gallery::ListRead::Status::Unreadable:
+        case gallery::ListRead::Status::NotAList:
+            rt::log(refused + "cannot be read: " + read.why);
+            break;
+        case gallery::ListRead::Status::Read:
+            if (auto fault = outfitFault(read.list)) {
+                rt::log(refused + "holds no outfit: " + *fault);
+            } else {
+                root_.personArray = read.list;
+                taken = true;
+            }
+            break;
     }
     displayPerson(root_.personArray, root_.personMc());
     return taken;
 }
 
 std::optional<std::string> ShowScreen::outfitFault(const std::vector<int>& list) {
-    if (list.size() != std::size_t(RootScene::OUTFIT_SIZE))
-        return "it holds " + std::to_string(list.size()) + " numbers, not " + std::to_string(RootScene::OUTFIT_SIZE);
-    if (list[0] != RootScene::OUTFIT_LEAD)
-        return "it starts with " + std::to_string(list[0]) + ", not " + std::to_string(RootScene::OUTFIT_LEAD);
-    for (int k = 1; k < RootScene::OUTFIT_SIZE; ++k) {
-        const int item = list[std::size_t(k)];
-        if (item == 0 || library::dollHasItem(k, item)) continue;
+    // Any leading value and any length from 1 up: a category beyond the end wears nothing,
+    // and entries after the last category are kept but never shown.
+    if (list.empty()) return "it holds no numbers";
+    const std::size_t categories = std::min(list.size(), std::size_t(RootScene::OUTFIT_SIZE));
+    for (std::size_t k = 1; k < categories; ++k) {
+        const int item = list[k];
+        if (item == 0 || library::dollHasItem(int(k), item)) continue;
         return "category " + std::to_string(k) + " has no item " + std::to_string(item) + " (0 for none, 1 to " +
-               std::to_string(library::dollItemCount(k)) + ")";
+               std::to_string(library::dollItemCount(int(k))) + ")";
     }
     return std::nullopt;
 }

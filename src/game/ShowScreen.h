@@ -5,9 +5,11 @@
 //
 // One slot, "tardimo.svf", holds the whole outfit as a list of integers (decimal, joined by
 // "," without spaces, stored by the gallery as one length-prefixed text); every save
-// replaces it. A stored outfit is only taken when it is OUTFIT_SIZE whole numbers, led by
-// OUTFIT_LEAD, each 0 or an item its category has; anything else is refused with a log line
-// and the outfit stays as it was.
+// replaces it. A stored list of whole numbers replaces the whole outfit as it was read,
+// whatever its length (from 1 up) and its leading value: a shorter list wears nothing in the
+// categories it lacks, entries after the last category are kept and not shown. It is refused,
+// with a log line saying why, and the outfit stays as it was, when the slot cannot be read,
+// is no list of whole numbers, or names an item its category does not have.
 //
 // Effects play through the root's sound component (`sounds`), so they follow the effects
 // toggle. The root scene owns one ShowScreen and forwards its seams to it:
@@ -74,7 +76,7 @@ public:
     bool loadOutfit();
     bool print();
 
-    // Why a loaded list is no outfit, or none when it is one.
+    // Why a loaded list of whole numbers is no outfit, or none when it is one.
     static std::optional<std::string> outfitFault(const std::vector<int>& list);
 
 private:

@@ -267,6 +267,7 @@ void LocalizationEngine::writeInArea(const std::shared_ptr<rt::TextField>& tf, c
     dSclX_ = (r100 == 75 || r100 == 80) ? 1.1 : 1;
 
     double current = start;
+    bool tried = false;  // whether the loop set a size; if not, the field keeps its own
     auto noFit = [&] {
         if (lines > maxLine) return true;
         TextMeasure::Extent e = measure_->measure(*tf, tf->text());
@@ -279,12 +280,14 @@ void LocalizationEngine::writeInArea(const std::shared_ptr<rt::TextField>& tf, c
         if (current <= MIN_FONT_SIZE && tries > 1) break;
         current = std::max(MIN_FONT_SIZE, current - 1);
         format.size = current;
+        tried = true;
         tf->setTextFormat(format);
         lines = claclLen(*tf, format);
     }
 
     std::string fitted = tf->text();
-    format.size = std::max(MIN_FONT_SIZE, current + sizeAdditive());
+    const double fittedSize = tried ? current : format.size.value_or(current);
+    format.size = std::max(MIN_FONT_SIZE, fittedSize + sizeAdditive());
     tf->setTextFormat(format);
 
     if (setY) redrawListAreas_.setRecord(tf, AreaRecord{fitted, centerLine, clampLines(maxLine), startToRemember, toCenter});

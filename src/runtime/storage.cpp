@@ -1,12 +1,18 @@
 #include "runtime/storage.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
+#include <limits>
 #include <map>
+#include <mutex>
+#include <set>
 #include <system_error>
 
 #include "runtime/log.h"
@@ -81,6 +87,63 @@ void syncFolder(const fs::path& dir) {
     }
 }
 
+// Temporary files of atomic writes: ".<target name>.tmp<pid>-<n>" beside the target.
+std::string tempPrefix(const fs::path& target) { return "." + target.filename().string() + ".tmp"; }
+
+// Temporaries this process is writing right now; they are never taken for stale ones.
+std::mutex g_tempsMutex;
+std::set<std::string>& tempsInFlight() {
+    static std::set<std::string> names;
+    return names;
+}
+
+// The process id in a temporary's name, or none when the name is not one of target's.
+std::optional<long> tempOwner(std::string_view name, std::string_view prefix) {
+    if (name.substr(0, prefix.size()) != prefix) return std::nullopt;
+    name.remove_prefix(prefix.size());
+    const std::size_t dash = name.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash + 1 == name.size()) return std::nullopt;
+    auto allDigits = [](std::string_view t) {
+        for (char c : t)
+            if (c < '0' || c > '9') return false;
+        return true;
+    };
+    if (!allDigits(name.substr(0, dash)) || !allDigits(name.substr(dash + 1))) return std::nullopt;
+    long pid = 0;
+    auto [end, ec] = std::from_chars(name.data(), name.data() + dash, pid);
+    if (ec != std::errc{} || end != name.data() + dash || pid <= 0) return std::nullopt;
+    return pid;
+}
+
+bool processIsAlive(long pid) {
+    if (pid > std::numeric_limits<pid_t>::max()) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+// Removes the temporaries an interrupted earlier write of target left behind: those of a
+// process that no longer runs, and this process's own ones that no write is busy with.
+void removeStaleTemps(const fs::path& target) {
+    const fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    const std::string prefix = tempPrefix(target);
+    const long self = static_cast<long>(::getpid());
+    std::error_code ec;
+    std::vector<fs::path> stale;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const auto owner = tempOwner(name, prefix);
+        if (!owner) continue;
+        if (*owner == self) {
+            std::lock_guard lock(g_tempsMutex);
+            if (tempsInFlight().count(name)) continue;
+        } else if (processIsAlive(*owner)) {
+            continue;
+        }
+        std::error_code typeEc;
+        if (it->is_regular_file(typeEc) || it->is_symlink(typeEc)) stale.push_back(it->path());
+    }
+    for (const auto& path : stale) ::unlink(path.c_str());
+}
+
 }  // namespace
 
 void setDataRoot(fs::path root) {
@@ -137,11 +200,15 @@ std::int64_t sizeAt(const fs::path& path) {
     return ec ? -1 : static_cast<std::int64_t>(n);
 }
 
-std::optional<std::vector<std::uint8_t>> readBytesAt(const fs::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+std::optional<std::vector<std::uint8_t>> readBytesAt(const fs::path& path, std::uint64_t maxBytes) {
+    // Only regular files are read: a FIFO, a device or a folder (or a link to one) is refused
+    // before it is opened, and the open itself never waits, should the path change between.
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::uint64_t>(st.st_size) > maxBytes) {
         ::close(fd);
         return std::nullopt;
     }
@@ -156,6 +223,10 @@ std::optional<std::vector<std::uint8_t>> readBytesAt(const fs::path& path) {
             return std::nullopt;
         }
         if (r == 0) break;
+        if (out.size() + static_cast<std::size_t>(r) > maxBytes) {  // grew while being read
+            ::close(fd);
+            return std::nullopt;
+        }
         out.insert(out.end(), buf, buf + r);
     }
     ::close(fd);
@@ -174,9 +245,23 @@ bool writeBytesAtomicAt(const fs::path& target, std::span<const std::uint8_t> by
         fs::create_directories(dir, ec);
         if (ec) return false;
     }
-    static unsigned counter = 0;
-    const fs::path tmp = dir / ("." + target.filename().string() + ".tmp" +
-                                std::to_string(::getpid()) + "-" + std::to_string(++counter));
+    static std::atomic<unsigned> counter{0};
+    const std::string tmpName = tempPrefix(target) + std::to_string(::getpid()) + "-" +
+                                std::to_string(++counter);
+    const fs::path tmp = dir / tmpName;
+    {
+        std::lock_guard lock(g_tempsMutex);
+        tempsInFlight().insert(tmpName);
+    }
+    struct Done {
+        const std::string& name;
+        ~Done() {
+            std::lock_guard lock(g_tempsMutex);
+            tempsInFlight().erase(name);
+        }
+    } done{tmpName};
+    removeStaleTemps(target);
+
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return false;
     bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
@@ -284,6 +369,131 @@ std::map<std::string, std::shared_ptr<LocalStore>, std::less<>>& openStores() {
     return stores;
 }
 
+// Bounds on a store file, checked before it is decoded.
+constexpr std::uint64_t kMaxStoreBytes = 64ull * 1024 * 1024;
+constexpr std::size_t kMaxStoreDepth = 64;
+constexpr std::uint64_t kMaxStoreItems = 1'000'000;
+
+// Walks the CBOR item headers of bytes without recursion and answers why they cannot be a
+// store (empty when they may be one): a header that is cut off or reserved, a length or count
+// that more than the remaining bytes would be needed for, a text that is not UTF-8, nesting
+// deeper than kMaxStoreDepth, more than kMaxStoreItems items, or bytes after the one
+// top-level item. What passes has every allocation bounded by the file's size and a nesting
+// the decoder's recursion can take, so the full decoder may then run on it.
+std::string cborBoundsProblem(std::span<const std::uint8_t> bytes) {
+    struct Open {
+        std::uint64_t left;  // items still to come; unused when indefinite
+        bool indefinite;
+        bool map;
+        std::uint64_t seen;  // items seen, for the pairs of an indefinite map
+    };
+    std::vector<Open> open;
+    std::size_t at = 0;
+    std::uint64_t items = 0;
+    const std::size_t n = bytes.size();
+
+    // Reads the argument of the header at `at`; false when it is cut off or reserved.
+    auto header = [&](unsigned& major, unsigned& info, std::uint64_t& arg) {
+        if (at >= n) return false;
+        major = bytes[at] >> 5;
+        info = bytes[at] & 0x1F;
+        ++at;
+        if (info < 24) {
+            arg = info;
+            return true;
+        }
+        if (info == 31) return true;  // indefinite length or break
+        if (info > 27) return false;
+        const std::size_t width = std::size_t{1} << (info - 24);
+        if (n - at < width) return false;
+        arg = 0;
+        for (std::size_t k = 0; k < width; ++k) arg = (arg << 8) | bytes[at + k];
+        at += width;
+        return true;
+    };
+    auto isUtf8At = [&](std::size_t from, std::uint64_t len) {
+        return isValidUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()) + from,
+                                            static_cast<std::size_t>(len)));
+    };
+    // One item ends: the containers it completes are closed, each an item of its own parent.
+    bool topDone = false;
+    auto itemDone = [&]() {
+        while (!open.empty()) {
+            Open& top = open.back();
+            if (top.indefinite) {
+                ++top.seen;
+                return;
+            }
+            if (--top.left > 0) return;
+            open.pop_back();
+        }
+        topDone = true;
+    };
+
+    while (!topDone) {
+        if (++items > kMaxStoreItems) return "too many items";
+        unsigned major = 0, info = 0;
+        std::uint64_t arg = 0;
+        if (!header(major, info, arg)) return "a cut-off or reserved item header";
+        const std::size_t remaining = n - at;
+        if (major == 7 && info == 31) {  // a break closes an indefinite container
+            if (open.empty() || !open.back().indefinite) return "a stray break";
+            if (open.back().map && open.back().seen % 2 != 0) return "a map key without a value";
+            open.pop_back();
+            itemDone();
+            continue;
+        }
+        if (info == 31 && (major < 2 || major > 5)) return "an indefinite length where none is allowed";
+        switch (major) {
+            case 2:
+            case 3:
+                if (info == 31) {  // chunks of the same kind, up to a break
+                    for (;;) {
+                        if (at >= n) return "a cut-off text or byte string";
+                        if (bytes[at] == 0xFF) {
+                            ++at;
+                            break;
+                        }
+                        unsigned chunkMajor = 0, chunkInfo = 0;
+                        std::uint64_t len = 0;
+                        if (!header(chunkMajor, chunkInfo, len) || chunkMajor != major || chunkInfo == 31)
+                            return "a bad chunk of a text or byte string";
+                        if (len > n - at) return "a length beyond the end of the file";
+                        if (major == 3 && !isUtf8At(at, len)) return "a text that is not UTF-8";
+                        at += static_cast<std::size_t>(len);
+                        if (++items > kMaxStoreItems) return "too many items";
+                    }
+                } else {
+                    if (arg > remaining) return "a length beyond the end of the file";
+                    if (major == 3 && !isUtf8At(at, arg)) return "a text that is not UTF-8";
+                    at += static_cast<std::size_t>(arg);
+                }
+                break;
+            case 4:
+            case 5: {
+                const bool map = major == 5;
+                if (info != 31) {
+                    // Every item takes at least one byte.
+                    if (arg > remaining / (map ? 2 : 1)) return "a count beyond the end of the file";
+                    if (arg == 0) break;
+                }
+                if (open.size() >= kMaxStoreDepth) return "nesting too deep";
+                open.push_back({map ? arg * 2 : arg, info == 31, map, 0});
+                continue;  // the container ends with its last item
+            }
+            case 6:  // a tag and the one item it marks
+                if (open.size() >= kMaxStoreDepth) return "nesting too deep";
+                open.push_back({1, false, false, 0});
+                continue;
+            default:  // numbers and simple values
+                break;
+        }
+        itemDone();
+    }
+    if (at != n) return "bytes after the store";
+    return {};
+}
+
 }  // namespace
 
 std::string LocalStore::fileNameFor(std::string_view name) {
@@ -328,12 +538,25 @@ LocalStore::LocalStore(Token, std::string name, fs::path file)
     : name_(std::move(name)), file_(std::move(file)) {}
 
 void LocalStore::load() {
-    if (!files::existsAt(file_)) return;
-    auto bytes = files::readBytesAt(file_);
-    nlohmann::json parsed = bytes ? nlohmann::json::from_cbor(*bytes, true, false)
-                                  : nlohmann::json(nlohmann::json::value_t::discarded);
-    if (!parsed.is_object()) {
-        log("[LocalStore] store \"" + name_ + "\" is unreadable; starting empty");
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(file_, ec)) || ec) return;
+    std::string problem;
+    nlohmann::json parsed;
+    if (auto bytes = files::readBytesAt(file_, kMaxStoreBytes); !bytes) {
+        problem = "not a regular file of at most " + std::to_string(kMaxStoreBytes) + " bytes";
+    } else if (problem = cborBoundsProblem(*bytes); problem.empty()) {
+        try {
+            parsed = nlohmann::json::from_cbor(*bytes, true, false);
+            if (parsed.is_discarded()) problem = "not valid CBOR";
+            else if (!parsed.is_object()) problem = "not a map";
+        } catch (const std::exception& e) {
+            problem = e.what();
+        } catch (...) {
+            problem = "a decoding failure";
+        }
+    }
+    if (!problem.empty()) {
+        log("[LocalStore] store \"" + name_ + "\" is unreadable (" + problem + "); starting empty");
         return;
     }
     data_ = std::move(parsed);

@@ -9,9 +9,11 @@
 // Names that come from outside (data, servers, callers' texts) only reach the file system
 // through safeRelativePath. Every write that replaces a file writes a temporary file in the
 // same folder, flushes it to disk and renames it over the target, so a failed or interrupted
-// write leaves the old file as it was.
+// write leaves the old file as it was; the next write of the same target removes temporaries
+// that interrupted writes left behind.
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -56,7 +58,11 @@ bool createDirectories(Folder folder, std::string_view name);  // true when the 
 // do not check anything.
 bool existsAt(const std::filesystem::path& path);
 std::int64_t sizeAt(const std::filesystem::path& path);
-std::optional<std::vector<std::uint8_t>> readBytesAt(const std::filesystem::path& path);
+// Reads only regular files (a link to one too); anything else (a FIFO, a device, a folder) is
+// refused without waiting on it, and so is a file of more than maxBytes.
+std::optional<std::vector<std::uint8_t>> readBytesAt(
+    const std::filesystem::path& path,
+    std::uint64_t maxBytes = std::numeric_limits<std::uint64_t>::max());
 bool writeBytesAtomicAt(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 bool removeAt(const std::filesystem::path& path);
 bool createDirectoriesAt(const std::filesystem::path& path);
@@ -84,8 +90,9 @@ std::optional<std::string> readUTFFile(Folder folder, std::string_view name);
 // memory until flush() writes the whole store (atomically) to <root>/stores/<name>.cbor,
 // the name percent-encoded to a safe file name. The file is CBOR, which keeps every JSON
 // kind including integers versus reals, NaN and the infinities, and binary data.
-// A file that cannot be read as a store is logged and read as empty; it stays on disk
-// until the next successful flush replaces it.
+// A file that cannot be read as a store (whatever its bytes, its size or its kind) is logged
+// and read as empty; it stays on disk until the next successful flush replaces it. Store files
+// are bounded before they are decoded: at most 64 MiB, nesting at most 64 deep.
 class LocalStore {
     struct Token {};
 
