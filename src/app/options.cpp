@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "runtime/BuildSettings.h"
+
 namespace app {
 
 std::string usage() {
@@ -19,6 +21,9 @@ std::string usage() {
            "  --run \"STEP; ...\"      headless steps: wait N, wait-ms N, tap NAME, tap-at X Y,\n"
            "                         drag X1 Y1 X2 Y2 STEPS, key back|menu|search, deactivate,\n"
            "                         activate, screen N, shot FILE.png, dump FILE.json, quit\n"
+           "  --services URL         the base address of the consent and cross-promotion services\n"
+           "                         for this run (https; plain http only to 127.0.0.1, ::1,\n"
+           "                         localhost), e.g. the stand-in tardimo-services\n"
            "  --help                 show this help\n"
            "  --version              show the version\n"
            "\n"
@@ -81,6 +86,16 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             auto v = need(i, a);
             if (!v) return std::nullopt;
             o.run = *v;
+        } else if (a == "--services") {
+            auto v = need(i, a);
+            if (!v) return std::nullopt;
+            std::string why;
+            auto base = rt::serviceBaseAddress(*v, why);
+            if (!base) {
+                error = "--services: " + why;
+                return std::nullopt;
+            }
+            o.services = *base;
         } else {
             error = "unknown option \"" + a + "\"";
             return std::nullopt;

@@ -13,6 +13,7 @@ struct Options {
     int screenWidth = 1280, screenHeight = 768;
     std::string dataDir;             // empty: the XDG data folder
     std::string run;                 // headless steps
+    std::string services;            // base address of the services for this run; empty: the build's
     bool help = false;
     bool version = false;
 };

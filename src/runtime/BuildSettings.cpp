@@ -146,7 +146,8 @@ std::optional<std::string> serviceBaseAddress(std::string_view url, std::string&
         error = "the services need an https address (plain http only to this machine)";
         return std::nullopt;
     }
-    if (host.empty()) {
+    auto authority = url.find("://");
+    if (host.empty() || authority == std::string_view::npos || url.substr(authority + 3, 1) == "/") {
         error = "the address names no host";
         return std::nullopt;
     }
