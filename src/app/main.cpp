@@ -10,6 +10,7 @@
 #include "app/program.h"
 #include "app/window.h"
 #include "game/install.h"
+#include "runtime/BuildSettings.h"
 #include "runtime/device.h"
 #include "runtime/runtime.h"
 #include "runtime/storage.h"
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
         std::printf("tardimo %s\n", rt::appInfo().version.c_str());
         return 0;
     }
+    if (!opts->services.empty()) rt::useServiceBase(opts->services);
     std::vector<app::Step> steps;
     if (!opts->run.empty()) {
         auto parsed = app::parseSteps(opts->run, error);

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "runtime/BuildSettings.h"
+
 namespace app {
 
 std::string usage() {
@@ -21,6 +23,9 @@ std::string usage() {
            "                         activate, screen N, shot FILE.png, dump FILE.json, quit\n"
            "  --verbose              also print the lines logged on every frame (such as the\n"
            "                         tool scenes' \"moving\" / \"not moving\")\n"
+           "  --services URL         the base address of the consent and cross-promotion services\n"
+           "                         for this run (https; plain http only to 127.0.0.1, ::1,\n"
+           "                         localhost), e.g. the stand-in tardimo-services\n"
            "  --help                 show this help\n"
            "  --version              show the version\n"
            "\n"
@@ -89,6 +94,16 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             auto v = need(i, a);
             if (!v) return std::nullopt;
             o.run = *v;
+        } else if (a == "--services") {
+            auto v = need(i, a);
+            if (!v) return std::nullopt;
+            std::string why;
+            auto base = rt::serviceBaseAddress(*v, why);
+            if (!base) {
+                error = "--services: " + why;
+                return std::nullopt;
+            }
+            o.services = *base;
         } else {
             error = "unknown option \"" + a + "\"";
             return std::nullopt;

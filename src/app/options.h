@@ -14,6 +14,7 @@ struct Options {
     std::string dataDir;             // empty: the XDG data folder
     std::string run;                 // headless steps
     bool verbose = false;            // the terminal also shows the lines logged every frame
+    std::string services;            // base address of the services for this run; empty: the build's
     bool help = false;
     bool version = false;
 };
