@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "extensions/ExtensionScript.h"
+
 namespace app {
 
 struct Options {
@@ -13,6 +15,7 @@ struct Options {
     int screenWidth = 1280, screenHeight = 768;
     std::string dataDir;             // empty: the XDG data folder
     std::string run;                 // headless steps
+    std::optional<extensions::ExtensionScript> extensions;  // --extensions FILE, read and checked
     bool help = false;
     bool version = false;
 };
