@@ -139,7 +139,8 @@ bool DesktopReachability::isReachable() const { return forced_.value_or(snapshot
 void DesktopReachability::onFrame(rt::Event&) {
     const double now = rt::Runtime::get().nowMs();
     if (now < lastPoll_) lastPoll_ = now;  // a fresh clock
-    if (now - lastPoll_ < POLL_MS) return;
+    // Half a frame of slack: the frame clock does not land on POLL_MS exactly.
+    if (now - lastPoll_ + rt::Runtime::get().frameIntervalMs() / 2 < POLL_MS) return;
     lastPoll_ = now;
     poll();
 }
