@@ -1,7 +1,6 @@
 #include "extensions/ExtensionScript.h"
 
 #include <fstream>
-#include <initializer_list>
 #include <vector>
 
 namespace extensions {
@@ -13,7 +12,7 @@ enum class Kind { Truth, Whole, Choice };
 struct Key {
     const char* name;
     Kind kind;
-    std::initializer_list<const char*> choices = {};
+    std::vector<const char*> choices = {};
     int min = 0, max = 0;
 };
 
@@ -24,8 +23,8 @@ struct Part {
 
 const std::vector<Part>& schema() {
     static const std::vector<Part> parts = [] {
-        const std::initializer_list<const char*> fullScreen = {"load", "fail", "never", "throw", "failToShow"};
-        const std::initializer_list<const char*> tracking = {"notDetermined", "authorised", "denied", "restricted"};
+        const std::vector<const char*> fullScreen = {"load", "fail", "never", "throw", "failToShow"};
+        const std::vector<const char*> tracking = {"notDetermined", "authorised", "denied", "restricted"};
         return std::vector<Part>{
             {"adNetwork",
              {{"supported", Kind::Truth},
