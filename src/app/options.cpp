@@ -17,7 +17,7 @@ std::string usage() {
            "  --data-dir DIR         where saved outfits, pictures and settings go\n"
            "                         (default: $XDG_DATA_HOME/tardimo)\n"
            "  --run \"STEP; ...\"      headless steps: wait N, wait-ms N, tap NAME, tap-at X Y,\n"
-           "                         drag X1 Y1 X2 Y2 STEPS, key NAME, deactivate,\n"
+           "                         drag X1 Y1 X2 Y2 STEPS, key NAME, net off|on, deactivate,\n"
            "                         activate, screen N, shot FILE.png, dump FILE.json, quit\n"
            "                         key NAME: back, menu, search, escape, enter, space, tab,\n"
            "                         backspace, delete, left, up, right, down, home, end, pageup,\n"
