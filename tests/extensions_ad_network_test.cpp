@@ -362,3 +362,22 @@ TEST_F(AdNetworkTest, TcStringCodesTheChoice) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AdNetworkTest, KeptStateThatIsNotOursIsNotTrusted) {
+    useDevice("ios");
+    rt::LocalStore::open("extensions.adNetwork")->set("consentStatus", 99);
+    rt::LocalStore::open("extensions.advertisingId")->set("advertisingId", std::string(5000, 'x'));
+    rt::LocalStore::open("extensions.advertisingId")->set("trackingStatus", "granted-forever");
+    auto net = std::make_shared<SimulatedAdNetwork>();
+    EXPECT_EQ(ConsentStatus::UNKNOWN, net->ump().consentStatus());
+    net->ump().requestConsentInfoUpdate({});
+    frames(5);
+    EXPECT_EQ(ConsentStatus::REQUIRED, net->ump().consentStatus()) << "as on a first run";
+    SimulatedAdvertisingId id(true);
+    EXPECT_EQ(TrackingStatus::NotDetermined, id.trackingAuthorisationStatus());
+    EXPECT_EQ(36u, id.identifier().size()) << "a fresh identifier replaces one that is not an identifier";
+}
+
+}  // namespace

@@ -135,8 +135,7 @@ TEST_F(IdentifiersTest, TestAdvertisingIdAnswersWhenScripted) {
 }
 
 TEST_F(IdentifiersTest, SimulatedPreferencesSwitchToTheDefaultOnes) {
-    SimulatedAppServices::writeDefault("IABTCF_gdprApplies", 1);
-    SimulatedAppServices::writeDefault("IABTCF_TCString", std::string("CPabc"));
+    SimulatedAppServices::writeDefaults({{"IABTCF_gdprApplies", 1}, {"IABTCF_TCString", std::string("CPabc")}});
     SimulatedAppServices s(true);
     EXPECT_FALSE(s.contains("IABTCF_TCString")) << "the extension's own preferences until the switch";
     s.setString("own", "x");

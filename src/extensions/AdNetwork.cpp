@@ -455,7 +455,11 @@ SimulatedAdNetwork::~SimulatedAdNetwork() {
     if (dialog_ && dialog_->parent()) dialog_->parent()->removeChild(dialog_.get());
 }
 
-std::optional<int> SimulatedAdNetwork::keptConsentStatus() const { return FormState("adNetwork").whole("consentStatus"); }
+std::optional<int> SimulatedAdNetwork::keptConsentStatus() const {
+    auto status = FormState("adNetwork").whole("consentStatus");
+    if (status && (*status < ConsentStatus::UNKNOWN || *status > ConsentStatus::OBTAINED)) return std::nullopt;  // not ours
+    return status;
+}
 
 void SimulatedAdNetwork::keepConsentStatus(std::optional<int> status) {
     FormState state("adNetwork");
@@ -464,11 +468,11 @@ void SimulatedAdNetwork::keepConsentStatus(std::optional<int> status) {
 }
 
 void SimulatedAdNetwork::writeTcfKeys(const TcfKeys& keys) {
-    for (const auto& [key, value] : keys) SimulatedAppServices::writeDefault(key, value);
+    SimulatedAppServices::writeDefaults(keys);
 }
 
 void SimulatedAdNetwork::removeTcfKeys() {
-    for (const auto& key : AdNetworkTcf::allKeys()) SimulatedAppServices::removeDefault(key);
+    SimulatedAppServices::removeDefaults(AdNetworkTcf::allKeys());
 }
 
 void SimulatedAdNetwork::presentConsentForm(bool privacyOptions) {

@@ -18,21 +18,34 @@ std::optional<nlohmann::json> readPref(const char* store, std::string_view key) 
     return rt::LocalStore::open(store)->get(key);
 }
 
-bool writePref(const char* store, std::string_view key, nlohmann::json value) {
-    if (key.empty() || key.size() > kMaxKey) {
-        rt::log("[AppServices] a shared-preferences key of " + std::to_string(key.size()) + " bytes is refused");
-        return false;
-    }
-    if (value.is_string() && value.get_ref<const std::string&>().size() > kMaxValue) {
-        rt::log("[AppServices] a shared-preferences value for " + std::string(key) + " is too long");
-        return false;
-    }
-    auto s = rt::LocalStore::open(store);
-    if (value.is_null()) s->remove(key);
-    else s->set(key, std::move(value));
-    if (!s->flush()) rt::log("[AppServices] the shared preferences could not be written");
-    return true;
+bool usableKey(std::string_view key) {
+    if (!key.empty() && key.size() <= kMaxKey) return true;
+    rt::log("[AppServices] a shared-preferences key of " + std::to_string(key.size()) + " bytes is refused");
+    return false;
 }
+
+// Sets (or, for null, removes) the values, then writes the store once.
+bool writePrefs(const char* store, const std::vector<std::pair<std::string_view, nlohmann::json>>& values) {
+    auto s = rt::LocalStore::open(store);
+    bool all = true;
+    for (const auto& [key, value] : values) {
+        if (!usableKey(key)) {
+            all = false;
+            continue;
+        }
+        if (value.is_string() && value.get_ref<const std::string&>().size() > kMaxValue) {
+            rt::log("[AppServices] a shared-preferences value for " + std::string(key) + " is too long");
+            all = false;
+            continue;
+        }
+        if (value.is_null()) s->remove(key);
+        else s->set(key, value);
+    }
+    if (s->dirty() && !s->flush()) rt::log("[AppServices] the shared preferences could not be written");
+    return all;
+}
+
+bool writePref(const char* store, std::string_view key, nlohmann::json value) { return writePrefs(store, {{key, std::move(value)}}); }
 
 std::optional<std::string> asText(const std::optional<nlohmann::json>& v) {
     if (!v || !v->is_string()) return std::nullopt;
@@ -66,12 +79,20 @@ void SimulatedAppServices::setInt(std::string_view key, int value) { writePref(s
 
 void SimulatedAppServices::remove(std::string_view key) { writePref(storeName(), key, nullptr); }
 
-void SimulatedAppServices::writeDefault(std::string_view key, std::variant<int, std::string> value) {
-    if (auto* i = std::get_if<int>(&value)) writePref(DEFAULT_PREFERENCES_STORE, key, *i);
-    else writePref(DEFAULT_PREFERENCES_STORE, key, std::get<std::string>(value));
+void SimulatedAppServices::writeDefaults(const std::vector<std::pair<std::string, std::variant<int, std::string>>>& values) {
+    std::vector<std::pair<std::string_view, nlohmann::json>> json;
+    for (const auto& [key, value] : values) {
+        if (auto* i = std::get_if<int>(&value)) json.emplace_back(key, *i);
+        else json.emplace_back(key, std::get<std::string>(value));
+    }
+    writePrefs(DEFAULT_PREFERENCES_STORE, json);
 }
 
-void SimulatedAppServices::removeDefault(std::string_view key) { writePref(DEFAULT_PREFERENCES_STORE, key, nullptr); }
+void SimulatedAppServices::removeDefaults(const std::vector<std::string>& keys) {
+    std::vector<std::pair<std::string_view, nlohmann::json>> json;
+    for (const auto& key : keys) json.emplace_back(key, nullptr);
+    writePrefs(DEFAULT_PREFERENCES_STORE, json);
+}
 
 std::string SimulatedAppServices::deviceUniqueId() {
     FormState state("appServices");

@@ -77,8 +77,9 @@ public:
 
     // The platform's default shared preferences, as the simulated platform's own parts (the
     // consent form) write them.
-    static void writeDefault(std::string_view key, std::variant<int, std::string> value);
-    static void removeDefault(std::string_view key);
+    // Each call writes the store to disk once.
+    static void writeDefaults(const std::vector<std::pair<std::string, std::variant<int, std::string>>>& values);
+    static void removeDefaults(const std::vector<std::string>& keys);
 
 private:
     const char* storeName() const { return useDefault_ ? DEFAULT_PREFERENCES_STORE : OWN_PREFERENCES_STORE; }
