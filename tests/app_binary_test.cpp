@@ -50,8 +50,8 @@ protected:
 TEST_F(Program, HelpNamesEveryOptionAndStep) {
     Result r = run(dir, "--help");
     EXPECT_EQ(0, r.code);
-    for (const char* word : {"--headless", "--device", "--lang", "--screen", "--data-dir", "--run", "--verbose", "wait-ms", "tap-at", "drag",
-                             "key back|menu|search", "screen N", "shot", "dump", "quit"})
+    for (const char* word : {"--headless", "--device", "--lang", "--screen", "--data-dir", "--run", "--verbose", "--services", "wait-ms", "tap-at", "drag",
+                             "key NAME", "net off|on", "--extensions FILE.json", "screen N", "shot", "dump", "quit"})
         EXPECT_NE(std::string::npos, r.out.find(word)) << word;
 }
 

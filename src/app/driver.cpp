@@ -2,14 +2,17 @@
 
 #include <cxxabi.h>
 
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <typeinfo>
 
 #include "app/program.h"
+#include "extensions/Extensions.h"
 #include "runtime/log.h"
 #include "runtime/movieclip.h"
 #include "runtime/runtime.h"
@@ -36,7 +39,28 @@ struct Arity {
 };
 constexpr Arity kVerbs[] = {{"wait", 1},   {"wait-ms", 1}, {"tap", 1},        {"tap-at", 2},   {"drag", 5},
                             {"key", 1},    {"deactivate", 0}, {"activate", 0}, {"screen", 1}, {"shot", 1},
-                            {"dump", 1},   {"quit", 0}};
+                            {"dump", 1},   {"quit", 0},
+                            {"net", 1}};
+
+// The key names a `key` step takes (case does not matter) and the key codes they deliver.
+std::optional<unsigned> keyCodeNamed(std::string name) {
+    for (auto& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+    static const std::pair<const char*, unsigned> named[] = {
+        {"back", rt::Keyboard::BACK}, {"menu", rt::Keyboard::MENU}, {"search", rt::Keyboard::SEARCH},
+        {"escape", rt::Keyboard::ESCAPE}, {"enter", 13}, {"space", 32}, {"tab", 9}, {"backspace", 8},
+        {"delete", 46}, {"left", 37}, {"up", 38}, {"right", 39}, {"down", 40}, {"home", 36}, {"end", 35},
+        {"pageup", 33}, {"pagedown", 34}};
+    for (auto& [n, code] : named)
+        if (name == n) return code;
+    if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0])))
+        return unsigned(std::toupper(static_cast<unsigned char>(name[0])));  // letters and digits: their ASCII code
+    if (name.size() >= 2 && name.size() <= 3 && name[0] == 'f') {
+        int n = 0;
+        auto r = std::from_chars(name.data() + 1, name.data() + name.size(), n);
+        if (r.ec == std::errc() && r.ptr == name.data() + name.size() && n >= 1 && n <= 12) return 111u + unsigned(n);
+    }
+    return std::nullopt;
+}
 
 // What the arguments of a step must be; an empty text when they are fine.
 std::string checkArgs(const Step& s) {
@@ -55,7 +79,9 @@ std::string checkArgs(const Step& s) {
     } else if (s.verb == "screen") {
         if (!number(0, v) || v < 1 || v != std::floor(v)) return bad(0, "a frame number");
     } else if (s.verb == "key") {
-        if (s.args[0] != "back" && s.args[0] != "menu" && s.args[0] != "search") return bad(0, "back, menu or search");
+        if (!keyCodeNamed(s.args[0])) return bad(0, "a key name (back, menu, search, escape, enter, space, tab, backspace, delete, arrows, home, end, pageup, pagedown, f1-f12, a letter or digit)");
+    } else if (s.verb == "net") {
+        if (s.args[0] != "on" && s.args[0] != "off") return bad(0, "on or off");
     }
     return "";
 }
@@ -237,15 +263,18 @@ bool Driver::runStep(const Step& s) {
         }
         st.pointerUp(x2, y2);
     } else if (s.verb == "key") {
-        unsigned code = s.args[0] == "back" ? rt::Keyboard::BACK : s.args[0] == "menu" ? rt::Keyboard::MENU
-                        : s.args[0] == "search" ? rt::Keyboard::SEARCH : 0;
-        if (!code) {
-            error_ = "unknown key \"" + s.args[0] + "\" (use back, menu or search)";
+        std::optional<unsigned> named = keyCodeNamed(s.args[0]);
+        if (!named) {
+            error_ = "unknown key \"" + s.args[0] + "\"";
             return false;
         }
+        const unsigned code = *named;
         bool cancelled = rt::NativeApplication::instance().deliverKey(code);
         // Back that no listener cancelled leaves the app, as the system would.
         if (!cancelled && code == rt::Keyboard::BACK) rt::NativeApplication::instance().exit(0);
+    } else if (s.verb == "net") {
+        // Reachability and the runtime's network-change notice follow.
+        extensions::reachability()->setReachable(s.args[0] == "on");
     } else if (s.verb == "deactivate") {
         rt::NativeApplication::instance().setActive(false);
     } else if (s.verb == "activate") {

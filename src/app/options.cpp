@@ -19,8 +19,18 @@ std::string usage() {
            "  --data-dir DIR         where saved outfits, pictures and settings go\n"
            "                         (default: $XDG_DATA_HOME/tardimo)\n"
            "  --run \"STEP; ...\"      headless steps: wait N, wait-ms N, tap NAME, tap-at X Y,\n"
-           "                         drag X1 Y1 X2 Y2 STEPS, key back|menu|search, deactivate,\n"
+           "                         drag X1 Y1 X2 Y2 STEPS, key NAME, net off|on, deactivate,\n"
            "                         activate, screen N, shot FILE.png, dump FILE.json, quit\n"
+           "                         key NAME: back, menu, search, escape, enter, space, tab,\n"
+           "                         backspace, delete, left, up, right, down, home, end, pageup,\n"
+           "                         pagedown, f1-f12, a letter or a digit\n"
+           "                         net off|on: the network goes away or comes back\n"
+           "  --extensions FILE.json scripted answers of the phone's extensions for this run, e.g.\n"
+           "                         {\"adNetwork\":{\"interstitial\":\"fail\",\"consent\":\"required\"},\n"
+           "                          \"advertisingId\":{\"tracking\":\"denied\"},\n"
+           "                          \"reachability\":{\"reachable\":false}}\n"
+           "                         (parts: adNetwork, advertisingId, appServices, reachability,\n"
+           "                         appGroup, appRater, urlOpener, nativeExtension; see README)\n"
            "  --verbose              also print the lines logged on every frame (such as the\n"
            "                         tool scenes' \"moving\" / \"not moving\")\n"
            "  --services URL         the base address of the consent and cross-promotion services\n"
@@ -90,6 +100,15 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
                 return std::nullopt;
             }
             o.dataDir = *v;
+        } else if (a == "--extensions") {
+            auto v = need(i, a);
+            if (!v) return std::nullopt;
+            std::string why;
+            o.extensions = extensions::ExtensionScript::load(*v, why);
+            if (!o.extensions) {
+                error = "--extensions " + *v + ": " + why;
+                return std::nullopt;
+            }
         } else if (a == "--run") {
             auto v = need(i, a);
             if (!v) return std::nullopt;

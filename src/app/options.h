@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "extensions/ExtensionScript.h"
+
 namespace app {
 
 struct Options {
@@ -15,6 +17,7 @@ struct Options {
     std::string run;                 // headless steps
     bool verbose = false;            // the terminal also shows the lines logged every frame
     std::string services;            // base address of the services for this run; empty: the build's
+    std::optional<extensions::ExtensionScript> extensions;  // --extensions FILE, read and checked
     bool help = false;
     bool version = false;
 };

@@ -49,6 +49,7 @@ void startProgram(const Options& o) {
     if (!o.dataDir.empty()) rt::setDataRoot(o.dataDir);
     rt::Runtime::get().reset(o.screenWidth, o.screenHeight, o.headless);
     rt::NativeApplication::instance().resetForTests();
+    extensions::setRunScript(o.extensions.value_or(extensions::ExtensionScript{}));
     extensions::installDeviceForms();
     // Settings reach the disk when the app goes to the background or closes.
     static int flushOwner;

@@ -93,6 +93,14 @@ void ChildProcess::kill() {
     }
 }
 
+void ChildProcess::detach() {
+    pid_ = -1;
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
 void ChildProcess::readAvailable() {
     if (fd_ < 0) return;
     char buf[4096];

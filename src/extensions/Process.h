@@ -32,6 +32,9 @@ public:
     bool poll();
     // Waits at most `ms` milliseconds for the end; kills the child when it runs longer.
     bool waitFor(int ms);
+    // Lets a running child go on after this object (its output is no longer read); ended()
+    // is then true.
+    void detach();
     const std::string& output() const { return out_; }
     int exitCode() const { return exit_; }
     bool ended() const { return pid_ < 0; }

@@ -45,15 +45,19 @@ void dispatchOutcome(rt::EventDispatcher& target, Outcome outcome, const std::st
     }
 }
 
-void replyWith(rt::EventDispatcher& target, When when, int frames, Outcome outcome, std::string text) {
+void runFor(rt::EventDispatcher& target, When when, int frames, std::function<void(rt::EventDispatcher&)> fn) {
     if (when == When::Now) {
-        dispatchOutcome(target, outcome, text);
+        fn(target);
         return;
     }
     std::weak_ptr<rt::EventDispatcher> weak = target.weak_from_this();
-    scheduleReply(when, frames, [weak, outcome, text = std::move(text)]() {
-        if (auto self = weak.lock()) dispatchOutcome(*self, outcome, text);
+    scheduleReply(when, frames, [weak, fn = std::move(fn)]() {
+        if (auto self = weak.lock()) fn(*self);
     });
+}
+
+void replyWith(rt::EventDispatcher& target, When when, int frames, Outcome outcome, std::string text) {
+    runFor(target, when, frames, [outcome, text = std::move(text)](rt::EventDispatcher& self) { dispatchOutcome(self, outcome, text); });
 }
 
 }  // namespace extensions

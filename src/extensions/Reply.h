@@ -31,6 +31,13 @@ struct Reply {
 // from now (AfterFrames: a delay of n frame intervals less half a millisecond), or not at all.
 void scheduleReply(When when, int frames, std::function<void()> fn);
 
+// Runs fn with the target as `when` says; a later run holds the target weakly (it must be
+// owned by a shared pointer), and a target that is gone by then gets nothing.
+void runFor(rt::EventDispatcher& target, When when, int frames, std::function<void(rt::EventDispatcher&)> fn);
+inline void runFor(rt::EventDispatcher& target, const Reply& r, std::function<void(rt::EventDispatcher&)> fn) {
+    runFor(target, r.when, r.frames, std::move(fn));
+}
+
 // Dispatches the event of an outcome on `target`: COMPLETE, ERROR_EVENT or IO_ERROR (an
 // rt::ErrorEvent carrying `text`), or CANCEL_EVENT.
 void dispatchOutcome(rt::EventDispatcher& target, Outcome outcome, const std::string& text);
