@@ -11,10 +11,10 @@
 
 #include "localization/LanguageList.h"
 #include "localization/LocalizationGAMETITLE.h"
-#include "runtime/log.h"
-#include "runtime/runtime.h"
-#include "runtime/storage.h"
-#include "runtime/textfield.h"
+#include "runtime/Log.h"
+#include "runtime/Runtime.h"
+#include "runtime/Storage.h"
+#include "runtime/TextField.h"
 
 namespace {
 

@@ -20,12 +20,12 @@
 #include "game/FacePaint.h"
 #include "game/Outfit.h"
 #include "game/RootScene.h"
-#include "game/install.h"
-#include "library/doll_symbols.h"
-#include "library/screens.h"
-#include "runtime/runtime.h"
-#include "runtime/stage.h"
-#include "runtime/storage.h"
+#include "game/Install.h"
+#include "library/DollSymbols.h"
+#include "library/ScreenSymbols.h"
+#include "runtime/Runtime.h"
+#include "runtime/Stage.h"
+#include "runtime/Storage.h"
 
 namespace {
 

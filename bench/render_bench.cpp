@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "runtime/display.h"
-#include "runtime/runtime.h"
-#include "runtime/svgart.h"
-#include "runtime/textfield.h"
+#include "runtime/Display.h"
+#include "runtime/Runtime.h"
+#include "runtime/SvgArt.h"
+#include "runtime/TextField.h"
 
 namespace {
 

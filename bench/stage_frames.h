@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "runtime/stage.h"
+#include "runtime/Stage.h"
 
 inline void timeStageFrames(benchmark::State& state, const rt::Stage& st) {
     cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_RGB24, st.fullScreenWidth(), st.fullScreenHeight());

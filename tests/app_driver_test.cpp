@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "app/driver.h"
-#include "app/options.h"
-#include "app/program.h"
-#include "runtime/movieclip.h"
-#include "runtime/runtime.h"
-#include "runtime/textfield.h"
+#include "app/HeadlessDriver.h"
+#include "app/Options.h"
+#include "app/Program.h"
+#include "runtime/MovieClip.h"
+#include "runtime/Runtime.h"
+#include "runtime/TextField.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "app/driver.h"
-#include "app/options.h"
-#include "app/program.h"
+#include "app/HeadlessDriver.h"
+#include "app/Options.h"
+#include "app/Program.h"
 #include "extensions/Extensions.h"
 #include "gallery/GallerySymbols.h"
 #include "gallery/GalleryWallpaper.h"
@@ -31,15 +31,15 @@
 #include "game/ItemPanel.h"
 #include "game/RootScene.h"
 #include "game/ToolScenes.h"
-#include "game/install.h"
+#include "game/Install.h"
 #include "localization/LocalizationGAMETITLE.h"
-#include "runtime/device.h"
-#include "runtime/log.h"
-#include "runtime/movieclip.h"
-#include "runtime/runtime.h"
-#include "runtime/sound.h"
-#include "runtime/stage.h"
-#include "runtime/storage.h"
+#include "runtime/Device.h"
+#include "runtime/Log.h"
+#include "runtime/MovieClip.h"
+#include "runtime/Runtime.h"
+#include "runtime/Audio.h"
+#include "runtime/Stage.h"
+#include "runtime/Storage.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "runtime/image_codec.h"
-#include "runtime/storage.h"
+#include "runtime/ImageCodec.h"
+#include "runtime/Storage.h"
 
 namespace {
 

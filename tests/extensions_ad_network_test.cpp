@@ -5,9 +5,9 @@
 #include <memory>
 #include <stdexcept>
 
-#include "app/driver.h"
+#include "app/HeadlessDriver.h"
 #include "extensions/AdNetworkConsentDialog.h"
-#include "runtime/log.h"
+#include "runtime/Log.h"
 
 using namespace extensions;
 

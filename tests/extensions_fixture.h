@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "extensions/Extensions.h"
-#include "runtime/device.h"
-#include "runtime/runtime.h"
-#include "runtime/storage.h"
+#include "runtime/Device.h"
+#include "runtime/Runtime.h"
+#include "runtime/Storage.h"
 #include "temp_dir.h"
 
 class ExtensionTest : public ::testing::Test {

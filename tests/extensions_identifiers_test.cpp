@@ -5,7 +5,7 @@
 #include <regex>
 #include <stdexcept>
 
-#include "runtime/log.h"
+#include "runtime/Log.h"
 
 using namespace extensions;
 

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "app/driver.h"
-#include "runtime/log.h"
+#include "app/HeadlessDriver.h"
+#include "runtime/Log.h"
 
 using namespace extensions;
 

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "app/options.h"
+#include "app/Options.h"
 
 using namespace extensions;
 

@@ -19,12 +19,12 @@
 
 #include "extensions/Extensions.h"
 #include "extensions/Process.h"
-#include "runtime/device.h"
-#include "runtime/image_codec.h"
-#include "runtime/log.h"
-#include "runtime/registry.h"
-#include "runtime/runtime.h"
-#include "runtime/storage.h"
+#include "runtime/Device.h"
+#include "runtime/ImageCodec.h"
+#include "runtime/Log.h"
+#include "runtime/Registry.h"
+#include "runtime/Runtime.h"
+#include "runtime/Storage.h"
 
 namespace fs = std::filesystem;
 using namespace extensions;

@@ -18,11 +18,11 @@
 #include "gallery/Platform.h"
 #include "gallery/StorageManagerCookies.h"
 #include "gallery/StorageManagerFiles.h"
-#include "runtime/device.h"
-#include "runtime/display.h"
-#include "runtime/log.h"
-#include "runtime/runtime.h"
-#include "runtime/storage.h"
+#include "runtime/Device.h"
+#include "runtime/Display.h"
+#include "runtime/Log.h"
+#include "runtime/Runtime.h"
+#include "runtime/Storage.h"
 
 namespace fs = std::filesystem;
 using gallery::IStorageManager;

@@ -20,13 +20,13 @@
 #include "extensions/Extensions.h"
 #include "gallery/GallerySymbols.h"
 #include "gallery/GalleryWallpaper.h"
-#include "runtime/device.h"
-#include "runtime/image_codec.h"
-#include "runtime/log.h"
-#include "runtime/runtime.h"
-#include "runtime/sound.h"
-#include "runtime/stage.h"
-#include "runtime/storage.h"
+#include "runtime/Device.h"
+#include "runtime/ImageCodec.h"
+#include "runtime/Log.h"
+#include "runtime/Runtime.h"
+#include "runtime/Audio.h"
+#include "runtime/Stage.h"
+#include "runtime/Storage.h"
 
 namespace fs = std::filesystem;
 using extensions::Outcome;

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "library/doll_symbols.h"
-#include "library/library.h"
-#include "runtime/registry.h"
-#include "runtime/runtime.h"
+#include "library/DollSymbols.h"
+#include "library/Library.h"
+#include "runtime/Registry.h"
+#include "runtime/Runtime.h"
 
 namespace {
 

@@ -12,13 +12,13 @@
 
 #include "game/Outfit.h"
 #include "game/RootScene.h"
-#include "library/doll_symbols.h"
-#include "library/library.h"
-#include "library/screens.h"
-#include "runtime/movieclip.h"
-#include "runtime/registry.h"
-#include "runtime/runtime.h"
-#include "runtime/stage.h"
+#include "library/DollSymbols.h"
+#include "library/Library.h"
+#include "library/ScreenSymbols.h"
+#include "runtime/MovieClip.h"
+#include "runtime/Registry.h"
+#include "runtime/Runtime.h"
+#include "runtime/Stage.h"
 
 namespace painttest {
 namespace {

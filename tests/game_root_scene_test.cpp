@@ -15,21 +15,21 @@
 #include <string>
 #include <vector>
 
-#include "app/driver.h"
-#include "app/program.h"
+#include "app/HeadlessDriver.h"
+#include "app/Program.h"
 #include "game/RootScene.h"
-#include "game/install.h"
-#include "game/labels.h"
-#include "library/screens.h"
+#include "game/Install.h"
+#include "game/LabelClips.h"
+#include "library/ScreenSymbols.h"
 #include "localization/Localization.h"
 #include "localization/LocalizationGAMETITLE.h"
-#include "runtime/movieclip.h"
-#include "runtime/random.h"
-#include "runtime/registry.h"
-#include "runtime/runtime.h"
-#include "runtime/stage.h"
-#include "runtime/storage.h"
-#include "runtime/textfield.h"
+#include "runtime/MovieClip.h"
+#include "runtime/Random.h"
+#include "runtime/Registry.h"
+#include "runtime/Runtime.h"
+#include "runtime/Stage.h"
+#include "runtime/Storage.h"
+#include "runtime/TextField.h"
 
 namespace gametest {
 

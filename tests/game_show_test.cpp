@@ -20,25 +20,25 @@
 #include <string>
 #include <vector>
 
-#include "app/driver.h"
-#include "app/program.h"
+#include "app/HeadlessDriver.h"
+#include "app/Program.h"
 #include "extensions/Extensions.h"
 #include "gallery/GallerySymbols.h"
 #include "gallery/GalleryWallpaper.h"
 #include "game/RootScene.h"
 #include "game/ShowScreen.h"
-#include "game/install.h"
-#include "library/doll_symbols.h"
+#include "game/Install.h"
+#include "library/DollSymbols.h"
 #include "localization/LocalizationGAMETITLE.h"
-#include "runtime/device.h"
-#include "runtime/image_codec.h"
-#include "runtime/log.h"
-#include "runtime/movieclip.h"
-#include "runtime/runtime.h"
-#include "runtime/sound.h"
-#include "runtime/stage.h"
-#include "runtime/storage.h"
-#include "runtime/textfield.h"
+#include "runtime/Device.h"
+#include "runtime/ImageCodec.h"
+#include "runtime/Log.h"
+#include "runtime/MovieClip.h"
+#include "runtime/Runtime.h"
+#include "runtime/Audio.h"
+#include "runtime/Stage.h"
+#include "runtime/Storage.h"
+#include "runtime/TextField.h"
 
 namespace fs = std::filesystem;
 using extensions::Outcome;

@@ -1,7 +1,7 @@
 // The game's sounds with the recording back-end: the effects toggle gating every effect, the
 // music toggle, the replay bookkeeping and the title restore, activateSound, loops that are
 // replaced, and the pointer effects by the ending of a control's name.
-#include "game/Sounds.h"
+#include "game/GameSounds.h"
 
 #include <gtest/gtest.h>
 
@@ -15,19 +15,19 @@
 #include <string>
 #include <vector>
 
-#include "app/driver.h"
-#include "app/program.h"
+#include "app/HeadlessDriver.h"
+#include "app/Program.h"
 #include "game/RootScene.h"
-#include "game/install.h"
-#include "library/sounds.h"
+#include "game/Install.h"
+#include "library/SoundLibrary.h"
 #include "localization/LocalizationGAMETITLE.h"
-#include "runtime/movieclip.h"
-#include "runtime/random.h"
-#include "runtime/runtime.h"
-#include "runtime/sound.h"
-#include "runtime/storage.h"
-#include "runtime/stage.h"
-#include "runtime/tween.h"
+#include "runtime/MovieClip.h"
+#include "runtime/Random.h"
+#include "runtime/Runtime.h"
+#include "runtime/Audio.h"
+#include "runtime/Storage.h"
+#include "runtime/Stage.h"
+#include "runtime/Tween.h"
 
 namespace soundstest {
 namespace {

@@ -10,18 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "app/program.h"
+#include "app/Program.h"
 #include "game/RootScene.h"
 #include "game/ToolScenes.h"
-#include "game/install.h"
-#include "library/screens.h"
-#include "library/tool_symbols.h"
-#include "runtime/log.h"
-#include "runtime/movieclip.h"
-#include "runtime/registry.h"
-#include "runtime/runtime.h"
-#include "runtime/sound.h"
-#include "runtime/stage.h"
+#include "game/Install.h"
+#include "library/ScreenSymbols.h"
+#include "library/ToolSceneSymbols.h"
+#include "runtime/Log.h"
+#include "runtime/MovieClip.h"
+#include "runtime/Registry.h"
+#include "runtime/Runtime.h"
+#include "runtime/Audio.h"
+#include "runtime/Stage.h"
 
 namespace {
 

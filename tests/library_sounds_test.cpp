@@ -1,4 +1,4 @@
-#include "library/sounds.h"
+#include "library/SoundLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/sound.h"
+#include "runtime/Audio.h"
 
 namespace {
 

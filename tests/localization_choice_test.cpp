@@ -14,12 +14,12 @@
 
 #include "localization/LanguageList.h"
 #include "localization/Localization.h"
-#include "runtime/device.h"
-#include "runtime/display.h"
-#include "runtime/log.h"
-#include "runtime/runtime.h"
-#include "runtime/storage.h"
-#include "runtime/textfield.h"
+#include "runtime/Device.h"
+#include "runtime/Display.h"
+#include "runtime/Log.h"
+#include "runtime/Runtime.h"
+#include "runtime/Storage.h"
+#include "runtime/TextField.h"
 
 namespace fs = std::filesystem;
 using localization::LanguageSelector;

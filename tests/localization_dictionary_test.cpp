@@ -15,9 +15,9 @@
 
 #include "localization/LocalizationDictionary.h"
 #include "localization/LocalizationGAMETITLE.h"
-#include "runtime/log.h"
-#include "runtime/registry.h"
-#include "runtime/storage.h"
+#include "runtime/Log.h"
+#include "runtime/Registry.h"
+#include "runtime/Storage.h"
 #include "talvorn/localization/LocTALVORN.h"
 
 namespace fs = std::filesystem;

@@ -16,9 +16,9 @@
 #include "localization/LanguageList.h"
 #include "localization/Localization.h"
 #include "localization/TextMeasure.h"
-#include "runtime/runtime.h"
-#include "runtime/storage.h"
-#include "runtime/textfield.h"
+#include "runtime/Runtime.h"
+#include "runtime/Storage.h"
+#include "runtime/TextField.h"
 
 namespace fs = std::filesystem;
 using localization::Localization;

@@ -3,9 +3,9 @@
 
 #include <regex>
 
-#include "app/options.h"
+#include "app/Options.h"
 #include "runtime/BuildSettings.h"
-#include "runtime/log.h"
+#include "runtime/Log.h"
 
 namespace {
 

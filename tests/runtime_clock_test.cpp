@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "runtime/log.h"
-#include "runtime/movieclip.h"
-#include "runtime/runtime.h"
-#include "runtime/tween.h"
+#include "runtime/Log.h"
+#include "runtime/MovieClip.h"
+#include "runtime/Runtime.h"
+#include "runtime/Tween.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "runtime/image_codec.h"
+#include "runtime/ImageCodec.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

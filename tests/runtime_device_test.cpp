@@ -1,6 +1,6 @@
 // Device and application description, and the random source.
-#include "runtime/device.h"
-#include "runtime/random.h"
+#include "runtime/Device.h"
+#include "runtime/Random.h"
 
 #include <gtest/gtest.h>
 

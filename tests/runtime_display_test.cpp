@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/display.h"
-#include "runtime/runtime.h"
-#include "runtime/stage.h"
+#include "runtime/Display.h"
+#include "runtime/Runtime.h"
+#include "runtime/Stage.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/events.h"
-#include "runtime/log.h"
-#include "runtime/runtime.h"
+#include "runtime/Events.h"
+#include "runtime/Log.h"
+#include "runtime/Runtime.h"
 
 namespace {
 

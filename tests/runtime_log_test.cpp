@@ -1,4 +1,4 @@
-#include "runtime/log.h"
+#include "runtime/Log.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/runtime.h"
-#include "runtime/stage.h"
-#include "runtime/textfield.h"
+#include "runtime/Runtime.h"
+#include "runtime/Stage.h"
+#include "runtime/TextField.h"
 
 namespace {
 

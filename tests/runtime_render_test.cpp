@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "runtime/display.h"
-#include "runtime/image_codec.h"
-#include "runtime/runtime.h"
-#include "runtime/svgart.h"
-#include "runtime/textfield.h"
+#include "runtime/Display.h"
+#include "runtime/ImageCodec.h"
+#include "runtime/Runtime.h"
+#include "runtime/SvgArt.h"
+#include "runtime/TextField.h"
 
 namespace {
 

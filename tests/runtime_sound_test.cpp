@@ -1,4 +1,4 @@
-#include "runtime/sound.h"
+#include "runtime/Audio.h"
 
 #include <gtest/gtest.h>
 

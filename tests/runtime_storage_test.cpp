@@ -1,4 +1,4 @@
-#include "runtime/storage.h"
+#include "runtime/Storage.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/log.h"
+#include "runtime/Log.h"
 
 namespace fs = std::filesystem;
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/runtime.h"
-#include "runtime/textfield.h"
+#include "runtime/Runtime.h"
+#include "runtime/TextField.h"
 
 namespace {
 

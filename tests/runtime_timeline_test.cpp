@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/log.h"
-#include "runtime/movieclip.h"
-#include "runtime/runtime.h"
+#include "runtime/Log.h"
+#include "runtime/MovieClip.h"
+#include "runtime/Runtime.h"
 
 namespace {
 

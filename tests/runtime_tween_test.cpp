@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/log.h"
-#include "runtime/runtime.h"
-#include "runtime/tween.h"
+#include "runtime/Log.h"
+#include "runtime/Runtime.h"
+#include "runtime/Tween.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "runtime/value.h"
+#include "runtime/Value.h"
 
 #include <gtest/gtest.h>
 

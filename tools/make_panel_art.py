@@ -85,7 +85,7 @@ def rgrad(gid, stops, cx=0.5, cy=0.5, r=0.5):
 
 # ---------------------------------------------------------------------------- the boards
 
-# Must match the grids of src/library/panel_symbols.cpp.
+# Must match the grids of src/library/PanelSymbols.cpp.
 BOARD = (-194, -282, 388, 534)
 FACE = dict(x0=-172, y0=-180, cell=86, cols=4, lines=4, tabs=[(-150 + 75 * i, -228) for i in range(5)], tab_r=32,
             arrows_y=212)

@@ -3,8 +3,8 @@
 // the seam can be heard and inspected.
 //
 // Build by hand from the repository root (not part of the default build):
-//   g++ -std=c++20 -O2 -Isrc tools/sounddump.cpp src/runtime/sound.cpp src/runtime/log.cpp
-//       src/library/sounds.cpp src/library/synth.cpp $(pkg-config --cflags --libs sdl2 SDL2_mixer)
+//   g++ -std=c++20 -O2 -Isrc tools/sounddump.cpp src/runtime/Audio.cpp src/runtime/Log.cpp
+//       src/library/SoundLibrary.cpp src/library/Synth.cpp $(pkg-config --cflags --libs sdl2 SDL2_mixer)
 //       -o /tmp/sounddump
 //   /tmp/sounddump /tmp/tardimo-sounds
 #include <algorithm>
@@ -16,8 +16,8 @@
 #include <fstream>
 #include <string>
 
-#include "library/sounds.h"
-#include "runtime/sound.h"
+#include "library/SoundLibrary.h"
+#include "runtime/Audio.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "extensions/AdNetworkConsentDialog.h"
 #include "extensions/AppServices.h"
 #include "extensions/FormState.h"
-#include "runtime/device.h"
-#include "runtime/log.h"
-#include "runtime/runtime.h"
+#include "runtime/Device.h"
+#include "runtime/Log.h"
+#include "runtime/Runtime.h"
 
 namespace extensions {
 

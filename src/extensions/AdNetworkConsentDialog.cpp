@@ -1,8 +1,8 @@
 #include "extensions/AdNetworkConsentDialog.h"
 
-#include "runtime/events.h"
-#include "runtime/stage.h"
-#include "runtime/textfield.h"
+#include "runtime/Events.h"
+#include "runtime/Stage.h"
+#include "runtime/TextField.h"
 
 namespace extensions {
 

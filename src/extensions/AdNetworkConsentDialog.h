@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "extensions/AdNetworkTcf.h"
-#include "runtime/display.h"
+#include "runtime/Display.h"
 
 namespace rt {
 class TextField;

@@ -1,7 +1,7 @@
 #include "extensions/AdvertisingId.h"
 
 #include "extensions/FormState.h"
-#include "runtime/log.h"
+#include "runtime/Log.h"
 
 namespace extensions {
 

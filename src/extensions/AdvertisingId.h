@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "extensions/Reply.h"
-#include "runtime/events.h"
+#include "runtime/Events.h"
 
 namespace extensions {
 

@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "extensions/FormState.h"
-#include "runtime/log.h"
+#include "runtime/Log.h"
 
 namespace extensions {
 

@@ -1,9 +1,9 @@
 #include "extensions/AppServices.h"
 
 #include "extensions/FormState.h"
-#include "runtime/device.h"
-#include "runtime/log.h"
-#include "runtime/storage.h"
+#include "runtime/Device.h"
+#include "runtime/Log.h"
+#include "runtime/Storage.h"
 
 namespace extensions {
 

@@ -19,7 +19,7 @@
 #include <variant>
 #include <vector>
 
-#include "runtime/events.h"
+#include "runtime/Events.h"
 
 namespace extensions {
 

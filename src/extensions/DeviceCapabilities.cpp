@@ -1,6 +1,6 @@
 #include "extensions/DeviceCapabilities.h"
 
-#include "runtime/device.h"
+#include "runtime/Device.h"
 
 namespace extensions {
 

@@ -2,10 +2,10 @@
 
 #include <optional>
 
-#include "runtime/device.h"
-#include "runtime/registry.h"
-#include "runtime/runtime.h"
-#include "runtime/storage.h"
+#include "runtime/Device.h"
+#include "runtime/Registry.h"
+#include "runtime/Runtime.h"
+#include "runtime/Storage.h"
 
 namespace extensions {
 

@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "runtime/log.h"
-#include "runtime/runtime.h"
-#include "runtime/storage.h"
+#include "runtime/Log.h"
+#include "runtime/Runtime.h"
+#include "runtime/Storage.h"
 
 namespace extensions {
 

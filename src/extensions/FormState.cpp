@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <random>
 
-#include "runtime/log.h"
-#include "runtime/storage.h"
+#include "runtime/Log.h"
+#include "runtime/Storage.h"
 
 namespace extensions {
 

@@ -6,7 +6,7 @@
 
 #include "extensions/FormState.h"
 #include "extensions/Reply.h"
-#include "runtime/log.h"
+#include "runtime/Log.h"
 
 namespace extensions {
 

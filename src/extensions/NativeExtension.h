@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/events.h"
-#include "runtime/value.h"
+#include "runtime/Events.h"
+#include "runtime/Value.h"
 
 namespace extensions {
 

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "runtime/log.h"
-#include "runtime/storage.h"
+#include "runtime/Log.h"
+#include "runtime/Storage.h"
 
 namespace extensions {
 

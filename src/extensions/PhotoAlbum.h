@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "extensions/Reply.h"
-#include "runtime/display.h"
-#include "runtime/image_codec.h"
+#include "runtime/Display.h"
+#include "runtime/ImageCodec.h"
 
 namespace extensions {
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "runtime/log.h"
-#include "runtime/storage.h"
+#include "runtime/Log.h"
+#include "runtime/Storage.h"
 
 namespace extensions {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/display.h"
+#include "runtime/Display.h"
 
 namespace extensions {
 

@@ -11,8 +11,8 @@
 #include <sstream>
 
 #include "extensions/FormState.h"
-#include "runtime/log.h"
-#include "runtime/runtime.h"
+#include "runtime/Log.h"
+#include "runtime/Runtime.h"
 
 namespace extensions {
 

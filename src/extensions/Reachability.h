@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/events.h"
+#include "runtime/Events.h"
 
 namespace extensions {
 

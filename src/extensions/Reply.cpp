@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "runtime/runtime.h"
+#include "runtime/Runtime.h"
 
 namespace extensions {
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "runtime/events.h"
+#include "runtime/Events.h"
 
 namespace extensions {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "runtime/log.h"
+#include "runtime/Log.h"
 
 namespace extensions {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "extensions/Process.h"
-#include "runtime/events.h"
+#include "runtime/Events.h"
 
 namespace extensions {
 

@@ -1,9 +1,9 @@
 #include "extensions/Wallpaper.h"
 
-#include "runtime/image_codec.h"
-#include "runtime/log.h"
-#include "runtime/registry.h"
-#include "runtime/storage.h"
+#include "runtime/ImageCodec.h"
+#include "runtime/Log.h"
+#include "runtime/Registry.h"
+#include "runtime/Storage.h"
 
 namespace extensions {
 

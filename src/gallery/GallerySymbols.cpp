@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "library/library.h"
-#include "runtime/log.h"
-#include "runtime/textfield.h"
+#include "library/Library.h"
+#include "runtime/Log.h"
+#include "runtime/TextField.h"
 
 namespace gallery {
 

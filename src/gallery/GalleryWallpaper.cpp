@@ -7,12 +7,12 @@
 #include "gallery/GallerySymbols.h"
 #include "gallery/StorageManagerCookies.h"
 #include "gallery/StorageManagerFiles.h"
-#include "runtime/image_codec.h"
-#include "runtime/log.h"
-#include "runtime/registry.h"
-#include "runtime/runtime.h"
-#include "runtime/sound.h"
-#include "runtime/stage.h"
+#include "runtime/ImageCodec.h"
+#include "runtime/Log.h"
+#include "runtime/Registry.h"
+#include "runtime/Runtime.h"
+#include "runtime/Audio.h"
+#include "runtime/Stage.h"
 
 namespace gallery {
 

@@ -25,7 +25,7 @@
 
 #include "gallery/IStorageManager.h"
 #include "gallery/Platform.h"
-#include "runtime/movieclip.h"
+#include "runtime/MovieClip.h"
 
 namespace rt {
 class SoundLibrary;

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "runtime/value.h"
+#include "runtime/Value.h"
 
 namespace gallery {
 

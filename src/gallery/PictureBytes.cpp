@@ -1,8 +1,8 @@
 #include "gallery/PictureBytes.h"
 
-#include "runtime/display.h"
-#include "runtime/image_codec.h"
-#include "runtime/runtime.h"
+#include "runtime/Display.h"
+#include "runtime/ImageCodec.h"
+#include "runtime/Runtime.h"
 
 namespace gallery {
 

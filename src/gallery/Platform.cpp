@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "runtime/device.h"
-#include "runtime/log.h"
+#include "runtime/Device.h"
+#include "runtime/Log.h"
 
 namespace gallery {
 

@@ -6,9 +6,9 @@
 
 #include "gallery/IntList.h"
 #include "gallery/PictureBytes.h"
-#include "runtime/display.h"
-#include "runtime/storage.h"
-#include "runtime/value.h"
+#include "runtime/Display.h"
+#include "runtime/Storage.h"
+#include "runtime/Value.h"
 
 namespace gallery {
 

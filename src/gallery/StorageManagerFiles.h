@@ -5,7 +5,7 @@
 // goes to a temporary file renamed over the old one; a text longer than 65535 bytes is
 // refused before anything is touched.
 #include "gallery/IStorageManager.h"
-#include "runtime/storage.h"
+#include "runtime/Storage.h"
 
 namespace gallery {
 

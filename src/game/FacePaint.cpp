@@ -7,11 +7,11 @@
 #include <string>
 
 #include "game/RootScene.h"
-#include "library/library.h"
-#include "runtime/movieclip.h"
-#include "runtime/registry.h"
-#include "runtime/runtime.h"
-#include "runtime/stage.h"
+#include "library/Library.h"
+#include "runtime/MovieClip.h"
+#include "runtime/Registry.h"
+#include "runtime/Runtime.h"
+#include "runtime/Stage.h"
 
 namespace game {
 

@@ -23,8 +23,8 @@
 #include <memory>
 #include <vector>
 
-#include "runtime/events.h"
-#include "runtime/movieclip.h"
+#include "runtime/Events.h"
+#include "runtime/MovieClip.h"
 
 namespace rt {
 class Stage;

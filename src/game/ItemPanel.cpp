@@ -6,12 +6,12 @@
 
 #include "game/Outfit.h"
 #include "game/RootScene.h"
-#include "game/Sounds.h"
-#include "runtime/random.h"
-#include "runtime/registry.h"
-#include "runtime/runtime.h"
-#include "runtime/sound.h"
-#include "runtime/stage.h"
+#include "game/GameSounds.h"
+#include "runtime/Random.h"
+#include "runtime/Registry.h"
+#include "runtime/Runtime.h"
+#include "runtime/Audio.h"
+#include "runtime/Stage.h"
 
 namespace game {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The item panels of face care and dress-up, and the drag that puts an item on the doll.
 //
-// The panel is the root scene's clip `wp_mc` (library/panel_symbols.h): frame j shows the page
+// The panel is the root scene's clip `wp_mc` (library/PanelSymbols.h): frame j shows the page
 // clip `p` of tab j, its child `wp` holds the tabs `ctrl_mc1`.. (frame 1 not chosen, 2 chosen).
 // Rows and makeup pages wire their thumbnails through wireItem() each time they are shown, so
 // a thumbnail carries its category `m`, its item number `n` and the three pointer listeners.
@@ -17,8 +17,8 @@
 #include <memory>
 #include <vector>
 
-#include "runtime/events.h"
-#include "runtime/movieclip.h"
+#include "runtime/Events.h"
+#include "runtime/MovieClip.h"
 
 namespace game {
 

@@ -3,9 +3,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "library/doll_symbols.h"
-#include "runtime/runtime.h"
-#include "runtime/tween.h"
+#include "library/DollSymbols.h"
+#include "runtime/Runtime.h"
+#include "runtime/Tween.h"
 
 namespace game {
 

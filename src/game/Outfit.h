@@ -3,7 +3,7 @@
 //
 // `personArray` holds 16 integers: a leading value (28 in a new outfit) and the item worn in
 // each of the fifteen categories (1-10 clothes, 11-15 makeup; 0 for none). The doll
-// (`人物_43`, library/doll_symbols.h) shows item i of category k on frame i of its layer `pk`.
+// (`人物_43`, library/DollSymbols.h) shows item i of category k on frame i of its layer `pk`.
 // The root scene owns the list, the doll and `personFlag`; these functions act on what they
 // are given.
 #include <memory>

@@ -9,15 +9,15 @@
 #include "game/ItemPanel.h"
 #include "game/Outfit.h"
 #include "game/ShowScreen.h"
-#include "game/Sounds.h"
+#include "game/GameSounds.h"
 #include "game/ToolScenes.h"
 #include "localization/LocalizationGAMETITLE.h"
-#include "runtime/log.h"
-#include "runtime/random.h"
-#include "runtime/runtime.h"
-#include "runtime/stage.h"
-#include "runtime/textfield.h"
-#include "runtime/tween.h"
+#include "runtime/Log.h"
+#include "runtime/Random.h"
+#include "runtime/Runtime.h"
+#include "runtime/Stage.h"
+#include "runtime/TextField.h"
+#include "runtime/Tween.h"
 
 namespace game {
 

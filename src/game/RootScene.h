@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/movieclip.h"
-#include "runtime/value.h"
+#include "runtime/MovieClip.h"
+#include "runtime/Value.h"
 
 namespace rt {
 class TextField;

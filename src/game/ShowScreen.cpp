@@ -9,12 +9,12 @@
 #include "gallery/GalleryWallpaper.h"
 #include "game/Outfit.h"
 #include "game/RootScene.h"
-#include "game/Sounds.h"
-#include "library/doll_symbols.h"
+#include "game/GameSounds.h"
+#include "library/DollSymbols.h"
 #include "localization/LocalizationGAMETITLE.h"
-#include "runtime/log.h"
-#include "runtime/movieclip.h"
-#include "runtime/sound.h"
+#include "runtime/Log.h"
+#include "runtime/MovieClip.h"
+#include "runtime/Audio.h"
 
 namespace game {
 

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/events.h"
+#include "runtime/Events.h"
 
 namespace rt {
 class DisplayObject;

@@ -4,13 +4,13 @@
 #include <stdexcept>
 
 #include "game/RootScene.h"
-#include "game/Sounds.h"
-#include "game/labels.h"
-#include "runtime/log.h"
-#include "runtime/movieclip.h"
-#include "runtime/runtime.h"
-#include "runtime/stage.h"
-#include "runtime/tween.h"
+#include "game/GameSounds.h"
+#include "game/LabelClips.h"
+#include "runtime/Log.h"
+#include "runtime/MovieClip.h"
+#include "runtime/Runtime.h"
+#include "runtime/Stage.h"
+#include "runtime/Tween.h"
 
 namespace game {
 

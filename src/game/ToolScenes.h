@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/events.h"
+#include "runtime/Events.h"
 
 namespace rt {
 class DisplayObject;

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "localization/LocLanguage.h"
-#include "runtime/display.h"
+#include "runtime/Display.h"
 
 namespace localization {
 

@@ -1,6 +1,6 @@
 #include "localization/Localization.h"
 
-#include "runtime/events.h"
+#include "runtime/Events.h"
 
 namespace localization {
 

@@ -6,8 +6,8 @@
 #include <iterator>
 #include <set>
 
-#include "library/library.h"
-#include "runtime/log.h"
+#include "library/Library.h"
+#include "runtime/Log.h"
 
 namespace localization {
 

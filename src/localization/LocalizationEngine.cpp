@@ -7,11 +7,11 @@
 
 #include "localization/LanguageList.h"
 #include "localization/TextMeasure.h"
-#include "runtime/device.h"
-#include "runtime/log.h"
-#include "runtime/movieclip.h"
-#include "runtime/storage.h"
-#include "runtime/textfield.h"
+#include "runtime/Device.h"
+#include "runtime/Log.h"
+#include "runtime/MovieClip.h"
+#include "runtime/Storage.h"
+#include "runtime/TextField.h"
 
 namespace localization {
 

@@ -10,7 +10,7 @@
 
 #include "localization/LocLanguage.h"
 #include "localization/LocalizationDictionary.h"
-#include "runtime/display.h"
+#include "runtime/Display.h"
 
 namespace rt {
 class TextField;

@@ -1,6 +1,6 @@
 #include "localization/LocalizationGAMETITLE.h"
 
-#include "runtime/registry.h"
+#include "runtime/Registry.h"
 
 namespace localization {
 

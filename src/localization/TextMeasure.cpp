@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "runtime/textfield.h"
+#include "runtime/TextField.h"
 
 namespace localization {
 

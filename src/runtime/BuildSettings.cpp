@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include "runtime/log.h"
+#include "runtime/Log.h"
 
 // The build passes the settings as definitions to this file alone (see CMakeLists.txt), so
 // that changing a setting rebuilds one file.

@@ -1,6 +1,6 @@
 #include "talvorn/localization/LocalizationTal.h"
 
-#include "runtime/textfield.h"
+#include "runtime/TextField.h"
 
 namespace localization {
 

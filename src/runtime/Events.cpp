@@ -1,0 +1,142 @@
+#include "runtime/Events.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <unordered_set>
+
+#include "runtime/Log.h"
+
+namespace rt {
+
+namespace {
+unsigned long long g_order = 0;
+
+struct FrameRegistry {
+    std::vector<EventDispatcher*> list;
+    std::unordered_set<EventDispatcher*> live;
+};
+FrameRegistry& frameRegistry() {
+    static FrameRegistry* r = new FrameRegistry();  // never destroyed: dispatchers may outlive statics
+    return *r;
+}
+}  // namespace
+
+ListenerKey ListenerKey::unique() {
+    static std::atomic<unsigned long long> n{0};
+    return {nullptr, "unique:" + std::to_string(++n)};
+}
+
+std::unordered_set<const EventDispatcher*>& liveDispatchers() {
+    static auto* s = new std::unordered_set<const EventDispatcher*>();
+    return *s;
+}
+
+EventDispatcher::EventDispatcher() { liveDispatchers().insert(this); }
+
+bool EventDispatcher::isAlive(const EventDispatcher* d) { return liveDispatchers().count(d) > 0; }
+
+EventDispatcher::~EventDispatcher() {
+    liveDispatchers().erase(this);
+    if (inFrameList_) {
+        auto& reg = frameRegistry();
+        reg.live.erase(this);
+        reg.list.erase(std::remove(reg.list.begin(), reg.list.end(), this), reg.list.end());
+    }
+}
+
+void EventDispatcher::addEventListener(const std::string& type, ListenerKey key, EventHandler handler, int priority) {
+    for (auto& e : entries_)
+        if (!e->removed && e->type == type && e->key == key) return;  // counted once
+    auto entry = std::make_shared<Entry>(Entry{type, std::move(key), std::move(handler), priority, ++g_order});
+    // Keep entries sorted: higher priority first, then registration order.
+    auto pos = std::find_if(entries_.begin(), entries_.end(),
+                            [&](const std::shared_ptr<Entry>& e) { return e->priority < priority; });
+    entries_.insert(pos, std::move(entry));
+    if (type == Event::ENTER_FRAME) updateFrameRegistration();
+}
+
+void EventDispatcher::removeEventListener(const std::string& type, const ListenerKey& key) {
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+        if ((*it)->type == type && (*it)->key == key && !(*it)->removed) {
+            (*it)->removed = true;
+            entries_.erase(it);
+            break;
+        }
+    }
+    if (type == Event::ENTER_FRAME) updateFrameRegistration();
+}
+
+void EventDispatcher::removeAllListeners() {
+    for (auto& e : entries_) e->removed = true;
+    entries_.clear();
+    updateFrameRegistration();
+}
+
+bool EventDispatcher::hasEventListener(const std::string& type) const {
+    for (auto& e : entries_)
+        if (!e->removed && e->type == type) return true;
+    return false;
+}
+
+bool EventDispatcher::hasListener(const std::string& type, const ListenerKey& key) const {
+    for (auto& e : entries_)
+        if (!e->removed && e->type == type && e->key == key) return true;
+    return false;
+}
+
+void EventDispatcher::updateFrameRegistration() {
+    bool want = hasEventListener(Event::ENTER_FRAME);
+    auto& reg = frameRegistry();
+    if (want && !inFrameList_) {
+        reg.list.push_back(this);
+        reg.live.insert(this);
+        inFrameList_ = true;
+    } else if (!want && inFrameList_) {
+        reg.live.erase(this);
+        reg.list.erase(std::remove(reg.list.begin(), reg.list.end(), this), reg.list.end());
+        inFrameList_ = false;
+    }
+}
+
+void EventDispatcher::deliver(Event& e) {
+    if (entries_.empty()) return;
+    // Hold this object while its listeners run: a listener may drop the last reference.
+    auto self = weak_from_this().lock();
+    std::vector<std::shared_ptr<Entry>> snapshot;
+    snapshot.reserve(entries_.size());
+    for (auto& en : entries_)
+        if (en->type == e.type) snapshot.push_back(en);
+    e.currentTarget = this;
+    for (auto& en : snapshot) {
+        if (en->removed) continue;
+        try {
+            en->handler(e);
+        } catch (const std::exception& ex) {
+            rt::log("[Event] listener of \"" + e.type + "\" failed: " + ex.what());
+        } catch (...) {
+            rt::log("[Event] listener of \"" + e.type + "\" failed");
+        }
+        if (e.immediateStopped()) break;
+    }
+}
+
+bool EventDispatcher::dispatchEvent(Event& e) {
+    if (!e.target) e.target = this;
+    e.eventPhase = EventPhase::AtTarget;
+    deliver(e);
+    return !e.isDefaultPrevented();
+}
+
+void EventDispatcher::broadcastEnterFrame() {
+    auto& reg = frameRegistry();
+    std::vector<EventDispatcher*> snapshot = reg.list;
+    for (EventDispatcher* d : snapshot) {
+        if (!reg.live.count(d)) continue;  // destroyed or stopped listening meanwhile
+        Event ev(Event::ENTER_FRAME);
+        ev.target = d;
+        d->deliver(ev);
+    }
+}
+
+}  // namespace rt

@@ -1,0 +1,236 @@
+#include "runtime/RenderEffects.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "runtime/Stage.h"
+
+namespace rt {
+
+namespace {
+
+struct IRect {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+IRect deviceClip(cairo_t* cr) {
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    double x1, y1, x2, y2;
+    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    cairo_restore(cr);
+    return {int(std::floor(x1)), int(std::floor(y1)), int(std::ceil(x2 - std::floor(x1))), int(std::ceil(y2 - std::floor(y1)))};
+}
+
+IRect intersect(IRect a, IRect b) {
+    int l = std::max(a.x, b.x), t = std::max(a.y, b.y);
+    int r = std::min(a.x + a.w, b.x + b.w), btm = std::min(a.y + a.h, b.y + b.h);
+    if (r <= l || btm <= t) return {};
+    return {l, t, r - l, btm - t};
+}
+
+void boxBlur1D(std::vector<int>& line, std::vector<int>& tmp, int radius) {
+    int n = int(line.size());
+    if (radius <= 0 || n == 0) return;
+    tmp.assign(n, 0);
+    long sum = 0;
+    int win = 2 * radius + 1;
+    for (int i = -radius; i <= radius; ++i) sum += line[std::clamp(i, 0, n - 1)];
+    for (int i = 0; i < n; ++i) {
+        tmp[i] = int(sum / win);
+        int add = std::clamp(i + radius + 1, 0, n - 1), sub = std::clamp(i - radius, 0, n - 1);
+        sum += line[add] - line[sub];
+    }
+    line.swap(tmp);
+}
+
+void applyColorTransform(cairo_surface_t* s, const ColorTransform& ct) {
+    cairo_surface_flush(s);
+    unsigned char* data = cairo_image_surface_get_data(s);
+    int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    int stride = cairo_image_surface_get_stride(s);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
+        for (int x = 0; x < w; ++x) {
+            uint32_t p = row[x];
+            double a = p >> 24;
+            if (a == 0 && ct.alphaOffset <= 0) continue;
+            double r = 0, g = 0, b = 0;
+            if (a > 0) {
+                r = ((p >> 16) & 0xFF) * 255.0 / a;
+                g = ((p >> 8) & 0xFF) * 255.0 / a;
+                b = (p & 0xFF) * 255.0 / a;
+            }
+            r = std::clamp(r * ct.redMultiplier + ct.redOffset, 0.0, 255.0);
+            g = std::clamp(g * ct.greenMultiplier + ct.greenOffset, 0.0, 255.0);
+            b = std::clamp(b * ct.blueMultiplier + ct.blueOffset, 0.0, 255.0);
+            a = std::clamp(a * ct.alphaMultiplier + ct.alphaOffset, 0.0, 255.0);
+            double k = a / 255.0;
+            row[x] = (uint32_t(a + 0.5) << 24) | (uint32_t(r * k + 0.5) << 16) | (uint32_t(g * k + 0.5) << 8) |
+                     uint32_t(b * k + 0.5);
+        }
+    }
+    cairo_surface_mark_dirty(s);
+}
+
+// An outer glow under the content: blurred alpha in the glow colour.
+cairo_surface_t* makeGlow(cairo_surface_t* content, const GlowFilter& f, double scale) {
+    int w = cairo_image_surface_get_width(content), h = cairo_image_surface_get_height(content);
+    cairo_surface_t* glow = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_surface_flush(content);
+    const unsigned char* src = cairo_image_surface_get_data(content);
+    unsigned char* dst = cairo_image_surface_get_data(glow);
+    int ss = cairo_image_surface_get_stride(content), ds = cairo_image_surface_get_stride(glow);
+    for (int y = 0; y < h; ++y) {
+        const auto* srow = reinterpret_cast<const uint32_t*>(src + y * ss);
+        auto* drow = reinterpret_cast<uint32_t*>(dst + y * ds);
+        for (int x = 0; x < w; ++x) drow[x] = (srow[x] >> 24) << 24;
+    }
+    cairo_surface_mark_dirty(glow);
+    int rx = std::max(0, int(std::lround(f.blurX * scale / 2))), ry = std::max(0, int(std::lround(f.blurY * scale / 2)));
+    blurAlpha(glow, rx, ry, std::max(1, f.quality));
+    double alpha = std::clamp(f.alpha, 0.0, 1.0);
+    unsigned cr = (f.color >> 16) & 0xFF, cg = (f.color >> 8) & 0xFF, cb = f.color & 0xFF;
+    for (int y = 0; y < h; ++y) {
+        auto* drow = reinterpret_cast<uint32_t*>(dst + y * ds);
+        for (int x = 0; x < w; ++x) {
+            double a = std::min(255.0, (drow[x] >> 24) * f.strength) * alpha;
+            uint32_t ai = uint32_t(a + 0.5);
+            drow[x] = (ai << 24) | ((cr * ai / 255) << 16) | ((cg * ai / 255) << 8) | (cb * ai / 255);
+        }
+    }
+    cairo_surface_mark_dirty(glow);
+    return glow;
+}
+
+}  // namespace
+
+void blurAlpha(cairo_surface_t* s, int radiusX, int radiusY, int passes) {
+    cairo_surface_flush(s);
+    unsigned char* data = cairo_image_surface_get_data(s);
+    int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    int stride = cairo_image_surface_get_stride(s);
+    std::vector<int> line, tmp;
+    for (int p = 0; p < passes; ++p) {
+        if (radiusX > 0) {
+            line.resize(w);
+            for (int y = 0; y < h; ++y) {
+                auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
+                for (int x = 0; x < w; ++x) line[x] = int(row[x] >> 24);
+                boxBlur1D(line, tmp, radiusX);
+                for (int x = 0; x < w; ++x) row[x] = uint32_t(line[x]) << 24;
+            }
+        }
+        if (radiusY > 0) {
+            line.resize(h);
+            for (int x = 0; x < w; ++x) {
+                for (int y = 0; y < h; ++y) line[y] = int(reinterpret_cast<uint32_t*>(data + y * stride)[x] >> 24);
+                boxBlur1D(line, tmp, radiusY);
+                for (int y = 0; y < h; ++y) reinterpret_cast<uint32_t*>(data + y * stride)[x] = uint32_t(line[y]) << 24;
+            }
+        }
+    }
+    cairo_surface_mark_dirty(s);
+}
+
+namespace {
+// The graphics of a mask that is one filled outline and nothing else, or none.
+const Graphics* simpleMaskOutline(const DisplayObject& m) {
+    const Graphics* g = nullptr;
+    if (auto* shape = dynamic_cast<const Shape*>(&m)) g = &shape->graphics();
+    else if (auto* sprite = dynamic_cast<const Sprite*>(&m); sprite && sprite->numChildren() == 0) g = &sprite->graphics();
+    if (!g || !m.filters().empty() || !m.colorTransform().isIdentity()) return nullptr;
+    return g;
+}
+}  // namespace
+
+void renderWithEffects(cairo_t* cr, const DisplayObject& obj, const Matrix& device, double alpha) {
+    // A mask of one filled outline on an object with no other effect is a clip: no offscreen pass.
+    if (auto m = obj.mask(); m && obj.filters().empty() && obj.colorTransform().isIdentity() &&
+                             obj.blendMode() == BlendMode::Normal) {
+        if (const Graphics* g = simpleMaskOutline(*m)) {
+            Matrix rel = obj.globalMatrix().inverted() * m->globalMatrix();
+            cairo_save(cr);
+            applyMatrix(cr, device * rel);
+            bool clipped = g->singleFillOutline(cr);
+            if (clipped) {
+                cairo_clip(cr);
+                obj.renderContent(cr, device, alpha);
+            }
+            cairo_restore(cr);
+            if (clipped) return;
+        }
+    }
+    double screenScale = 1;
+    if (Stage* st = obj.stage()) screenScale = st->screenMatrix().scaleX();
+    double margin = 0;
+    for (auto& f : obj.filters()) margin = std::max(margin, std::max(f.blurX, f.blurY) * screenScale * (1 + f.quality) / 2 + 2);
+
+    Rect b = device.apply(obj.contentBounds(true));
+    IRect want{int(std::floor(b.x - margin)), int(std::floor(b.y - margin)), int(std::ceil(b.width + 2 * margin)) + 2,
+               int(std::ceil(b.height + 2 * margin)) + 2};
+    IRect area = intersect(want, deviceClip(cr));
+    // Glows reach beyond the clip: keep the margin so that edges blur correctly.
+    if (area.w <= 0 || area.h <= 0) return;
+
+    cairo_surface_t* content = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, area.w, area.h);
+    {
+        cairo_t* c2 = cairo_create(content);
+        obj.renderContent(c2, Matrix::translation(-area.x, -area.y) * device, 1.0);
+        cairo_destroy(c2);
+    }
+    cairo_surface_flush(content);
+
+    if (!obj.colorTransform().isIdentity()) applyColorTransform(content, obj.colorTransform());
+
+    if (auto m = obj.mask()) {
+        cairo_surface_t* maskSurf = cairo_image_surface_create(CAIRO_FORMAT_A8, area.w, area.h);
+        cairo_t* c3 = cairo_create(maskSurf);
+        Matrix rel = obj.globalMatrix().inverted() * m->globalMatrix();
+        // Without glows the content goes straight through the mask (which carries the alpha).
+        bool direct = obj.filters().empty();
+        m->renderContent(c3, Matrix::translation(-area.x, -area.y) * device * rel, direct ? alpha : 1.0);
+        cairo_destroy(c3);
+        cairo_surface_flush(maskSurf);
+        if (direct) {
+            cairo_save(cr);
+            cairo_identity_matrix(cr);
+            cairo_set_source_surface(cr, content, area.x, area.y);
+            cairo_mask_surface(cr, maskSurf, area.x, area.y);
+            cairo_restore(cr);
+            cairo_surface_destroy(maskSurf);
+            cairo_surface_destroy(content);
+            return;
+        }
+        cairo_surface_t* masked = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, area.w, area.h);
+        cairo_t* c4 = cairo_create(masked);
+        cairo_set_source_surface(c4, content, 0, 0);
+        cairo_mask_surface(c4, maskSurf, 0, 0);
+        cairo_destroy(c4);
+        cairo_surface_destroy(maskSurf);
+        cairo_surface_destroy(content);
+        content = masked;
+    }
+
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    for (auto& f : obj.filters()) {
+        if (f.inner) continue;  // inner glows are not used by the game
+        cairo_surface_t* glow = makeGlow(content, f, screenScale);
+        cairo_set_source_surface(cr, glow, area.x, area.y);
+        cairo_paint_with_alpha(cr, alpha);
+        cairo_surface_destroy(glow);
+    }
+    bool knockout = false;
+    for (auto& f : obj.filters()) knockout = knockout || f.knockout;
+    if (!knockout) {
+        cairo_set_source_surface(cr, content, area.x, area.y);
+        cairo_paint_with_alpha(cr, alpha);
+    }
+    cairo_restore(cr);
+    cairo_surface_destroy(content);
+}
+
+}  // namespace rt

@@ -1,0 +1,306 @@
+#include "runtime/SvgArt.h"
+
+#include <cmath>
+#include <limits>
+#include <list>
+#include <map>
+#include <stdexcept>
+#include <tuple>
+
+#include "runtime/Log.h"
+
+namespace rt {
+
+namespace {
+
+struct RasterKey {
+    const SvgDocument* doc;
+    std::string id;
+    // A scale step (k[0]; the others INT64_MIN) or an exact linear transform in 1/4096.
+    long long k[4];
+    bool operator<(const RasterKey& o) const {
+        return std::tie(doc, id, k[0], k[1], k[2], k[3]) < std::tie(o.doc, o.id, o.k[0], o.k[1], o.k[2], o.k[3]);
+    }
+};
+struct RasterEntry {
+    cairo_surface_t* surface;
+    Point origin;
+    size_t bytes;
+    std::list<RasterKey>::iterator lru;
+};
+struct RasterCache {
+    std::map<RasterKey, RasterEntry> entries;
+    std::list<RasterKey> lru;  // front = most recent
+    size_t bytes = 0;
+    size_t limit = 384u << 20;
+    void evict() {
+        while (bytes > limit && !lru.empty()) {
+            auto it = entries.find(lru.back());
+            lru.pop_back();
+            if (it == entries.end()) continue;
+            bytes -= it->second.bytes;
+            cairo_surface_destroy(it->second.surface);
+            entries.erase(it);
+        }
+    }
+    void dropDoc(const SvgDocument* d) {
+        for (auto it = entries.begin(); it != entries.end();) {
+            if (it->first.doc == d) {
+                bytes -= it->second.bytes;
+                cairo_surface_destroy(it->second.surface);
+                lru.erase(it->second.lru);
+                it = entries.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+};
+RasterCache& rasterCache() {
+    static auto* c = new RasterCache();
+    return *c;
+}
+std::map<std::string, std::weak_ptr<SvgDocument>>& docCache() {
+    static auto* m = new std::map<std::string, std::weak_ptr<SvgDocument>>();
+    return *m;
+}
+// Documents stay loaded for the program's life once used.
+std::vector<std::shared_ptr<SvgDocument>>& keepDocs() {
+    static auto* v = new std::vector<std::shared_ptr<SvgDocument>>();
+    return *v;
+}
+
+constexpr double kStepsPerOctave = 8;
+constexpr double kMaxRasterPixels = 6.0e6;
+
+RsvgRectangle viewportOf(const Rect& vb) { return {vb.x, vb.y, vb.width, vb.height}; }
+
+}  // namespace
+
+static Rect readViewBox(RsvgHandle* h) {
+    gboolean hasW, hasH, hasVb;
+    RsvgLength w, hh;
+    RsvgRectangle vb;
+    rsvg_handle_get_intrinsic_dimensions(h, &hasW, &w, &hasH, &hh, &hasVb, &vb);
+    if (hasVb) return {vb.x, vb.y, vb.width, vb.height};
+    double pw = 0, ph = 0;
+    rsvg_handle_get_intrinsic_size_in_pixels(h, &pw, &ph);
+    return {0, 0, pw > 0 ? pw : 100, ph > 0 ? ph : 100};
+}
+
+std::shared_ptr<SvgDocument> SvgDocument::adopt(RsvgHandle* h, GError* err, const std::string& key, const char* what) {
+    if (!h) {
+        std::string msg = err ? err->message : "unknown error";
+        if (err) g_error_free(err);
+        throw std::runtime_error(std::string("cannot ") + what + " art " + key + ": " + msg);
+    }
+    rsvg_handle_set_dpi(h, 72);
+    auto d = std::shared_ptr<SvgDocument>(new SvgDocument());
+    d->handle_ = h;
+    d->path_ = key;
+    d->viewBox_ = readViewBox(h);
+    return d;
+}
+
+std::shared_ptr<SvgDocument> SvgDocument::load(const std::string& path) {
+    auto& cache = docCache();
+    if (auto it = cache.find(path); it != cache.end())
+        if (auto d = it->second.lock()) return d;
+    GError* err = nullptr;
+    RsvgHandle* h = rsvg_handle_new_from_file(path.c_str(), &err);
+    auto d = adopt(h, err, path, "load");
+    cache[path] = d;
+    keepDocs().push_back(d);
+    return d;
+}
+
+std::shared_ptr<SvgDocument> SvgDocument::fromData(const std::string& svg, const std::string& key) {
+    if (svg.empty()) throw std::runtime_error("cannot parse art " + key + ": no data");
+    GError* err = nullptr;
+    RsvgHandle* h = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &err);
+    return adopt(h, err, key, "parse");
+}
+
+SvgDocument::~SvgDocument() {
+    rasterCache().dropDoc(this);
+    if (handle_) g_object_unref(handle_);
+}
+
+bool SvgDocument::hasElement(const std::string& id) const {
+    if (id.empty()) return true;
+    return rsvg_handle_has_sub(handle_, ("#" + id).c_str());
+}
+
+Rect SvgDocument::bounds(const std::string& id) const {
+    if (id.empty()) return viewBox_;
+    if (auto it = boundsCache_.find(id); it != boundsCache_.end()) return it->second;
+    // Measured by drawing: librsvg's own geometry query misplaces elements with opacity,
+    // some stroked paths and viewBoxes off the origin.
+    cairo_surface_t* rec = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
+    cairo_t* cr = cairo_create(rec);
+    drawVector(cr, id);
+    cairo_destroy(cr);
+    double x = 0, y = 0, w = 0, h = 0;
+    cairo_recording_surface_ink_extents(rec, &x, &y, &w, &h);
+    cairo_surface_destroy(rec);
+    Rect r = (w > 0 && h > 0) ? Rect{x, y, w, h} : Rect{};
+    boundsCache_[id] = r;
+    return r;
+}
+
+void SvgDocument::drawVector(cairo_t* cr, const std::string& id) const {
+    RsvgRectangle vp = viewportOf(viewBox_);
+    GError* err = nullptr;
+    gboolean ok = id.empty() ? rsvg_handle_render_document(handle_, cr, &vp, &err)
+                             : rsvg_handle_render_layer(handle_, cr, ("#" + id).c_str(), &vp, &err);
+    if (!ok) {
+        rt::log("[Art] cannot draw " + path_ + (id.empty() ? "" : "#" + id) + ": " + (err ? err->message : "unknown error"));
+        if (err) g_error_free(err);
+    }
+}
+
+namespace {
+constexpr long long kStepKey = std::numeric_limits<long long>::min();
+}
+
+// Looks up or makes a raster of the element drawn through the linear transform `lin`.
+static cairo_surface_t* cachedRaster(const SvgDocument& doc, const std::string& id, const RasterKey& key, const Matrix& lin,
+                                     Point& origin) {
+    auto& cache = rasterCache();
+    if (auto it = cache.entries.find(key); it != cache.entries.end()) {
+        cache.lru.splice(cache.lru.begin(), cache.lru, it->second.lru);
+        origin = it->second.origin;
+        return it->second.surface;
+    }
+    Rect b = doc.bounds(id);
+    if (b.isEmpty()) return nullptr;
+    Rect t = lin.apply(b);
+    double x0 = std::floor(t.x) - 1, y0 = std::floor(t.y) - 1;
+    int w = int(std::ceil(t.right()) - x0) + 1, h = int(std::ceil(t.bottom()) - y0) + 1;
+    if (w <= 0 || h <= 0 || double(w) * h > kMaxRasterPixels) return nullptr;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(s);
+    applyMatrix(cr, Matrix::translation(-x0, -y0) * lin);
+    doc.drawVector(cr, id);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    origin = {x0, y0};
+    cache.lru.push_front(key);
+    size_t bytes = size_t(w) * h * 4;
+    cache.entries[key] = {s, origin, bytes, cache.lru.begin()};
+    cache.bytes += bytes;
+    cache.evict();
+    if (cache.entries.find(key) == cache.entries.end()) return nullptr;
+    return s;
+}
+
+cairo_surface_t* SvgDocument::raster(const std::string& id, double scale, Point& origin) const {
+    int step = int(std::lround(std::log2(std::max(1e-3, scale)) * kStepsPerOctave));
+    double q = std::pow(2.0, step / kStepsPerOctave);
+    return cachedRaster(*this, id, RasterKey{this, id, {step, kStepKey, kStepKey, kStepKey}}, Matrix::scaling(q, q), origin);
+}
+
+cairo_surface_t* SvgDocument::rasterExact(const std::string& id, const Matrix& linear, Point& origin) const {
+    long long k[4] = {std::llround(linear.a * 4096), std::llround(linear.b * 4096), std::llround(linear.c * 4096),
+                      std::llround(linear.d * 4096)};
+    Matrix lin{k[0] / 4096.0, k[1] / 4096.0, k[2] / 4096.0, k[3] / 4096.0, 0, 0};
+    if (!lin.invertible()) return nullptr;
+    return cachedRaster(*this, id, RasterKey{this, id, {k[0], k[1], k[2], k[3]}}, lin, origin);
+}
+
+void SvgDocument::clearCache() {
+    auto& c = rasterCache();
+    for (auto& [k, e] : c.entries) cairo_surface_destroy(e.surface);
+    c.entries.clear();
+    c.lru.clear();
+    c.bytes = 0;
+}
+
+size_t SvgDocument::cacheBytes() { return rasterCache().bytes; }
+
+SvgArt::SvgArt(std::shared_ptr<SvgDocument> doc, std::string elementId) : doc_(std::move(doc)), id_(std::move(elementId)) {
+    if (!doc_) throw std::invalid_argument("SvgArt: no document");
+    bounds_ = doc_->bounds(id_);
+}
+
+void SvgArt::renderSelf(cairo_t* cr, const Matrix& device, double alpha) const {
+    double scale = std::max(device.scaleX(), device.scaleY());
+    if (scale <= 0 || alpha <= 0) return;
+    // Skip art entirely outside the clip.
+    Rect db = device.apply(bounds_);
+    double cx1, cy1, cx2, cy2;
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_clip_extents(cr, &cx1, &cy1, &cx2, &cy2);
+    cairo_restore(cr);
+    if (db.right() < cx1 || db.x > cx2 || db.bottom() < cy1 || db.y > cy2) return;
+
+    // Art that looks as it did last time (or is drawn for the first time): a 1:1 blit at whole
+    // pixels of a raster made through exactly this transform.
+    bool steady = device.a == last_.a && device.b == last_.b && device.c == last_.c && device.d == last_.d;
+    bool firstDraw = last_.a == 0 && last_.b == 0 && last_.c == 0 && last_.d == 0;
+    last_ = device;
+    Point origin;
+    if (steady || firstDraw) {
+        if (cairo_surface_t* s = doc_->rasterExact(id_, device, origin)) {
+            cairo_save(cr);
+            cairo_identity_matrix(cr);
+            double px = origin.x + std::round(device.tx), py = origin.y + std::round(device.ty);
+            cairo_set_source_surface(cr, s, px, py);
+            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_FAST);
+            if (alpha >= 1) {
+                cairo_rectangle(cr, px, py, cairo_image_surface_get_width(s), cairo_image_surface_get_height(s));
+                cairo_fill(cr);
+            } else {
+                cairo_paint_with_alpha(cr, alpha);
+            }
+            cairo_restore(cr);
+            return;
+        }
+    }
+
+    int step = int(std::lround(std::log2(std::max(1e-3, scale)) * kStepsPerOctave));
+    double q = std::pow(2.0, step / kStepsPerOctave);
+    cairo_surface_t* s = doc_->raster(id_, scale, origin);
+    cairo_save(cr);
+    if (!s) {
+        // Too large to cache at this scale: draw the vectors (a group no larger than the art).
+        if (alpha < 1) {
+            cairo_identity_matrix(cr);
+            cairo_rectangle(cr, std::floor(db.x), std::floor(db.y), std::ceil(db.width) + 1, std::ceil(db.height) + 1);
+            cairo_clip(cr);
+        }
+        applyMatrix(cr, device);
+        if (alpha < 1) cairo_push_group(cr);
+        doc_->drawVector(cr, id_);
+        if (alpha < 1) {
+            cairo_pop_group_to_source(cr);
+            cairo_paint_with_alpha(cr, alpha);
+        }
+        cairo_restore(cr);
+        return;
+    }
+    // A scaled or turned blit of the nearest step (within 4.5 % of the wanted scale).
+    Matrix m = device * Matrix::scaling(1 / q, 1 / q) * Matrix::translation(origin.x, origin.y);
+    applyMatrix(cr, m);
+    cairo_set_source_surface(cr, s, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+    cairo_paint_with_alpha(cr, alpha);
+    cairo_restore(cr);
+}
+
+bool SvgArt::hitSelf(double lx, double ly) const {
+    if (!bounds_.contains(lx, ly)) return false;
+    Point origin;
+    constexpr double hitScale = 1.0;
+    cairo_surface_t* s = doc_->raster(id_, hitScale, origin);
+    if (!s) return true;
+    int px = int(std::floor(lx * hitScale - origin.x)), py = int(std::floor(ly * hitScale - origin.y));
+    int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    if (px < 0 || py < 0 || px >= w || py >= h) return false;
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    uint32_t p = *reinterpret_cast<const uint32_t*>(data + py * cairo_image_surface_get_stride(s) + px * 4);
+    return (p >> 24) > 8;
+}
+
+}  // namespace rt

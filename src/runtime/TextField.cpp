@@ -1,0 +1,581 @@
+#include "runtime/TextField.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+namespace rt {
+
+void TextFormat::merge(const TextFormat& o) {
+    if (o.font) font = o.font;
+    if (o.size) size = o.size;
+    if (o.bold) bold = o.bold;
+    if (o.color) color = o.color;
+    if (o.align) align = o.align;
+    if (o.underline) underline = o.underline;
+    if (o.url) url = o.url;
+}
+
+PangoContext* sharedPangoContext() {
+    static PangoContext* ctx = [] {
+        PangoFontMap* fm = pango_cairo_font_map_get_default();
+        PangoContext* c = pango_font_map_create_context(fm);
+        cairo_font_options_t* opts = cairo_font_options_create();
+        cairo_font_options_set_hint_metrics(opts, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_hint_style(opts, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_antialias(opts, CAIRO_ANTIALIAS_GRAY);
+        pango_cairo_context_set_font_options(c, opts);
+        cairo_font_options_destroy(opts);
+        pango_cairo_context_set_resolution(c, 72);
+        pango_context_set_round_glyph_positions(c, FALSE);
+        return c;
+    }();
+    return ctx;
+}
+
+TextField::TextField() {
+    defaultTextFormat.font = DEFAULT_FONT;
+    defaultTextFormat.size = 12;
+    defaultTextFormat.bold = false;
+    defaultTextFormat.color = 0x000000;
+    defaultTextFormat.align = "left";
+    defaultTextFormat.underline = false;
+    format_ = defaultTextFormat;
+    appliedDefault_ = defaultTextFormat;
+}
+
+void TextField::takeDefaultFormat() {
+    if (defaultTextFormat == appliedDefault_) return;
+    format_.merge(defaultTextFormat);
+    appliedDefault_ = defaultTextFormat;
+    invalidate();
+}
+
+TextField::~TextField() {
+    if (layout_) g_object_unref(layout_);
+    dropRaster();
+}
+
+void TextField::invalidate() {
+    if (layout_) {
+        g_object_unref(layout_);
+        layout_ = nullptr;
+    }
+    dropRaster();
+}
+
+void TextField::dropRaster() const {
+    if (raster_.surface) cairo_surface_destroy(raster_.surface);
+    raster_ = Raster{};
+}
+
+void TextField::setText(std::string t) {
+    takeDefaultFormat();
+    if (t == text_ && !isHtml_) return;
+    text_ = std::move(t);
+    html_ = text_;
+    isHtml_ = false;
+    invalidate();
+}
+
+namespace {
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isAlnum(char c) { return isAlpha(c) || (c >= '0' && c <= '9'); }
+char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+std::string lowered(std::string_view s) {
+    std::string r(s);
+    for (char& c : r) c = lower(c);
+    return r;
+}
+
+// The code point of a numeric character reference ("#38", "#x26"), or 0 when it is none a
+// text can hold.
+gunichar numericEntity(std::string_view ent) {
+    if (ent.size() < 2 || ent[0] != '#') return 0;
+    bool hex = ent[1] == 'x' || ent[1] == 'X';
+    std::string_view digits = ent.substr(hex ? 2 : 1);
+    if (digits.empty()) return 0;
+    gunichar v = 0;
+    for (char c : digits) {
+        int d = c >= '0' && c <= '9' ? c - '0' : hex && lower(c) >= 'a' && lower(c) <= 'f' ? lower(c) - 'a' + 10 : -1;
+        if (d < 0) return 0;
+        v = v * (hex ? 16 : 10) + gunichar(d);
+        if (v > 0x10FFFF) return 0;
+    }
+    if ((v < 0x20 && v != '\t' && v != '\n') || v == 0x7F || (v >= 0xD800 && v <= 0xDFFF)) return 0;
+    return v;
+}
+
+// Entities decoded (named ones of HTML's basic set and numeric ones); an '&' that starts no
+// known entity is kept as it is. Control characters other than tabs and line breaks, which
+// no field shows, are dropped, and bytes that are not UTF-8 are replaced.
+std::string decodeEntities(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        char c = s[i];
+        if (c == '&') {
+            // Entities are short: look no further than the longest one.
+            size_t semi = s.substr(i + 1, 9).find(';');
+            if (semi != std::string_view::npos) {
+                std::string_view ent = s.substr(i + 1, semi);
+                const char* rep = nullptr;
+                if (ent == "amp") rep = "&";
+                else if (ent == "lt") rep = "<";
+                else if (ent == "gt") rep = ">";
+                else if (ent == "quot") rep = "\"";
+                else if (ent == "apos") rep = "'";
+                else if (ent == "nbsp") rep = "\xC2\xA0";
+                char utf8[8] = {};
+                if (!rep) {
+                    if (gunichar cp = numericEntity(ent)) {
+                        g_unichar_to_utf8(cp, utf8);
+                        rep = utf8;
+                    }
+                }
+                if (rep) {
+                    out += rep;
+                    i += semi + 1;
+                    continue;
+                }
+            }
+        }
+        if ((static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n') || c == 0x7F) continue;
+        out += c;
+    }
+    if (!g_utf8_validate(out.data(), gssize(out.size()), nullptr)) {
+        gchar* valid = g_utf8_make_valid(out.data(), gssize(out.size()));
+        out = valid;
+        g_free(valid);
+    }
+    return out;
+}
+
+// A tag of HTML text: its name in lower case (empty for comments and declarations) and the
+// text between '<' and '>'.
+struct HtmlTag {
+    std::string name;
+    bool closing = false;
+    std::string_view inside;
+
+    // Calls f(name, value) for each attribute, names in lower case, values with their
+    // entities decoded; values are quoted with either quote or not at all.
+    template <class F> void forEachAttribute(F&& f) const {
+        std::string_view t = inside;
+        size_t i = closing ? 1 : 0;
+        while (i < t.size() && isAlnum(t[i])) ++i;  // the name
+        while (i < t.size()) {
+            if (isSpace(t[i]) || t[i] == '/') { ++i; continue; }
+            size_t start = i;
+            while (i < t.size() && !isSpace(t[i]) && t[i] != '=' && t[i] != '/') ++i;
+            if (i == start) { ++i; continue; }  // a stray '='
+            std::string key = lowered(t.substr(start, i - start));
+            while (i < t.size() && isSpace(t[i])) ++i;
+            if (i >= t.size() || t[i] != '=') continue;  // an attribute without a value
+            ++i;
+            while (i < t.size() && isSpace(t[i])) ++i;
+            std::string_view value;
+            if (i < t.size() && (t[i] == '"' || t[i] == '\'')) {
+                size_t close = t.find(t[i], i + 1);
+                if (close == std::string_view::npos) close = t.size();  // the quote runs to the end
+                value = t.substr(i + 1, close - i - 1);
+                i = close + 1;
+            } else {
+                size_t vstart = i;
+                while (i < t.size() && !isSpace(t[i])) ++i;
+                value = t.substr(vstart, i - vstart);
+            }
+            f(key, decodeEntities(value));
+        }
+    }
+};
+
+// Splits HTML text into runs of text and tags in one pass over it, with no recursion.
+// A '<' that starts no tag (not followed by a letter, '/', '!' or '?', or with no '>' after
+// it) is text. A '>' inside a quoted attribute value does not end its tag; when a quote is
+// never closed, that tag and every later one end at their first '>'.
+class HtmlScanner {
+public:
+    explicit HtmlScanner(std::string_view html) : h_(html) {}
+
+    // The next piece: true with either `text` (entities still in it) or `tag` set.
+    bool next(std::string_view& text, std::optional<HtmlTag>& tag) {
+        tag.reset();
+        text = {};
+        if (pos_ >= h_.size()) return false;
+        if (startsTag(pos_)) {
+            size_t end = tagEnd(pos_);
+            if (end != std::string_view::npos) {
+                HtmlTag t;
+                t.inside = h_.substr(pos_ + 1, end - pos_ - 1);
+                t.closing = !t.inside.empty() && t.inside[0] == '/';
+                size_t n = t.closing ? 1 : 0;
+                while (n < t.inside.size() && isAlnum(t.inside[n])) ++n;
+                t.name = lowered(t.inside.substr(t.closing ? 1 : 0, n - (t.closing ? 1 : 0)));
+                tag = std::move(t);
+                pos_ = end + 1;
+                return true;
+            }
+        }
+        size_t start = pos_++;
+        while (pos_ < h_.size() && !startsTag(pos_)) ++pos_;
+        text = h_.substr(start, pos_ - start);
+        return true;
+    }
+
+private:
+    bool startsTag(size_t at) const {
+        if (noMoreTags_ || h_[at] != '<' || at + 1 >= h_.size()) return false;
+        char c = h_[at + 1];
+        return isAlpha(c) || c == '/' || c == '!' || c == '?';
+    }
+
+    size_t tagEnd(size_t start) {
+        if (!unclosedQuote_) {
+            char quote = 0;
+            bool afterEquals = false;
+            size_t firstInQuote = std::string_view::npos;
+            for (size_t j = start + 1; j < h_.size(); ++j) {
+                char c = h_[j];
+                if (quote) {
+                    if (c == quote) quote = 0;
+                    else if (c == '>' && firstInQuote == std::string_view::npos) firstInQuote = j;
+                    continue;
+                }
+                if (c == '>') return j;
+                if (c == '=') afterEquals = true;
+                else if ((c == '"' || c == '\'') && afterEquals) quote = c, afterEquals = false;
+                else if (!isSpace(c)) afterEquals = false;
+            }
+            // The quote never closed: every '>' left is inside it.
+            unclosedQuote_ = true;
+            if (firstInQuote == std::string_view::npos) noMoreTags_ = true;
+            return firstInQuote;
+        }
+        size_t end = h_.find('>', start + 1);
+        if (end == std::string_view::npos) noMoreTags_ = true;
+        return end;
+    }
+
+    std::string_view h_;
+    size_t pos_ = 0;
+    bool noMoreTags_ = false;     // no '>' is left: every later '<' is text
+    bool unclosedQuote_ = false;  // tags end at their first '>'
+};
+
+bool isBreak(const HtmlTag& t) { return t.name == "br" || (t.name == "p" && t.closing); }
+
+}  // namespace
+
+void TextField::setHtmlText(std::string html) {
+    takeDefaultFormat();
+    html_ = std::move(html);
+    isHtml_ = true;
+    // The plain text: tags dropped, breaks kept.
+    std::string plain;
+    HtmlScanner scan(html_);
+    std::string_view run;
+    std::optional<HtmlTag> tag;
+    while (scan.next(run, tag)) {
+        if (!tag) plain += decodeEntities(run);
+        else if (isBreak(*tag)) plain += '\n';
+    }
+    while (!plain.empty() && plain.back() == '\n') plain.pop_back();
+    text_ = plain;
+    invalidate();
+}
+
+int TextField::length() const {
+    return int(g_utf8_strlen(text_.c_str(), -1));
+}
+
+TextFormat TextField::getTextFormat() const { return format_; }
+
+void TextField::setTextColor(unsigned rgb) {
+    format_.color = rgb & 0xFFFFFF;
+    invalidate();
+}
+
+void TextField::setLinkStyle(const LinkStyle& ls) {
+    if (ls == linkStyle_) return;
+    linkStyle_ = ls;
+    invalidate();
+}
+
+void TextField::setTextFormat(const TextFormat& f) {
+    format_.merge(f);
+    invalidate();
+}
+
+namespace {
+std::string escapeMarkup(const std::string& s) {
+    gchar* e = g_markup_escape_text(s.c_str(), -1);
+    std::string r = e;
+    g_free(e);
+    return r;
+}
+
+// "#RGB" or "#RRGGBB", as Pango takes it; anything else is no colour.
+bool isHexColour(std::string_view v) {
+    if (v.size() != 4 && v.size() != 7) return false;
+    if (v[0] != '#') return false;
+    return std::all_of(v.begin() + 1, v.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
+// Formatting tags open at once: deeper ones are ignored (with their closing tags).
+constexpr int MAX_OPEN_TAGS = 32;
+constexpr int MAX_FONT_SIZE = 400;
+
+// Converts the HTML subset into Pango markup, collecting links. Unknown tags are ignored.
+std::string htmlToMarkup(const std::string& h, const LinkStyle& linkStyle,
+                         std::vector<std::pair<std::pair<int, int>, std::string>>& links) {
+    std::string out;
+    int plainBytes = 0;
+    int pendingBreaks = 0;
+    std::vector<const char*> closers;
+    int ignoredOpen = 0;  // formatting tags opened beyond the limit
+    int linkStart = -1;
+    std::string linkUrl;
+    HtmlScanner scan(h);
+    std::string_view run;
+    std::optional<HtmlTag> tag;
+    while (scan.next(run, tag)) {
+        if (!tag) {
+            std::string txt = decodeEntities(run);
+            if (!txt.empty() && pendingBreaks > 0) {
+                out.append(size_t(pendingBreaks), '\n');
+                plainBytes += pendingBreaks;
+                pendingBreaks = 0;
+            }
+            out += escapeMarkup(txt);
+            plainBytes += int(txt.size());
+            continue;
+        }
+        const std::string& name = tag->name;
+        if (isBreak(*tag)) {
+            ++pendingBreaks;  // written when text follows: breaks at the end add no line
+            continue;
+        }
+        bool formatting = name == "a" || name == "b" || name == "u" || name == "font" || name == "i";
+        if (!formatting) continue;
+        if (tag->closing) {
+            if (name == "a" && linkStart >= 0) {
+                links.push_back({{linkStart, plainBytes}, linkUrl});
+                linkStart = -1;
+            }
+            if (ignoredOpen > 0) --ignoredOpen;
+            else if (!closers.empty()) { out += closers.back(); closers.pop_back(); }
+            continue;
+        }
+        if (closers.size() >= size_t(MAX_OPEN_TAGS)) {
+            ++ignoredOpen;
+            continue;
+        }
+        if (name == "b") { out += "<b>"; closers.push_back("</b>"); }
+        else if (name == "i") { out += "<i>"; closers.push_back("</i>"); }
+        else if (name == "u") { out += "<u>"; closers.push_back("</u>"); }
+        else if (name == "a") {
+            tag->forEachAttribute([&](const std::string& k, std::string v) { if (k == "href") linkUrl = std::move(v); });
+            linkStart = plainBytes;
+            char colour[8];
+            std::snprintf(colour, sizeof colour, "#%06X", linkStyle.color & 0xFFFFFF);
+            out += std::string("<span foreground=\"") + colour + "\"" + (linkStyle.underline ? " underline=\"single\"" : "") +
+                   (linkStyle.bold ? " weight=\"bold\"" : "") + ">";
+            closers.push_back("</span>");
+        } else {  // font
+            std::string span = "<span";
+            tag->forEachAttribute([&](const std::string& k, const std::string& v) {
+                if (k == "color" && isHexColour(v)) span += " foreground=\"" + v + "\"";
+                else if (k == "size") span += " size=\"" + std::to_string(std::clamp(std::strtol(v.c_str(), nullptr, 10), 1L, long(MAX_FONT_SIZE))) + "pt\"";
+                else if (k == "face" && !v.empty()) span += " face=\"" + escapeMarkup(v) + "\"";
+            });
+            out += span + ">";
+            closers.push_back("</span>");
+        }
+    }
+    while (!closers.empty()) { out += closers.back(); closers.pop_back(); }
+    if (linkStart >= 0) links.push_back({{linkStart, plainBytes}, linkUrl});
+    return out;
+}
+}  // namespace
+
+PangoLayout* TextField::layout() const {
+    if (layout_) return layout_;
+    layout_ = pango_layout_new(sharedPangoContext());
+    PangoFontDescription* fd = pango_font_description_from_string(format_.font.value_or(DEFAULT_FONT).c_str());
+    pango_font_description_set_absolute_size(fd, std::max(0.5, format_.size.value_or(12)) * PANGO_SCALE);
+    pango_font_description_set_weight(fd, format_.bold.value_or(false) ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_layout_set_font_description(layout_, fd);
+    pango_font_description_free(fd);
+    std::string al = format_.align.value_or("left");
+    // Alignment is on the box's sides whatever the script's direction (right-to-left text is
+    // still laid out right to left within its line).
+    pango_layout_set_auto_dir(layout_, FALSE);
+    pango_layout_set_alignment(layout_, al == "center" ? PANGO_ALIGN_CENTER : al == "right" ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT);
+    int inner = int(std::max(1.0, boxW_ - 4) * PANGO_SCALE);
+    if (wordWrap) {
+        pango_layout_set_width(layout_, inner);
+        pango_layout_set_wrap(layout_, PANGO_WRAP_WORD_CHAR);
+    }
+    links_.clear();
+    if (isHtml_) {
+        std::string markup = htmlToMarkup(html_, linkStyle_, links_);
+        pango_layout_set_markup(layout_, markup.c_str(), -1);
+    } else {
+        pango_layout_set_text(layout_, text_.c_str(), int(text_.size()));
+    }
+    if (!wordWrap && al != "left") {
+        // Alignment needs a width. Lines must never wrap, so the width is at least that of
+        // the widest line (which then starts at the left edge, like an overflowing line).
+        PangoRectangle natural;
+        pango_layout_get_extents(layout_, nullptr, &natural);
+        pango_layout_set_width(layout_, std::max(inner, natural.width + PANGO_SCALE));
+    }
+    if (format_.underline.value_or(false)) {
+        PangoAttrList* attrs = pango_layout_get_attributes(layout_);
+        PangoAttrList* mine = attrs ? pango_attr_list_copy(attrs) : pango_attr_list_new();
+        pango_attr_list_insert(mine, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+        pango_layout_set_attributes(layout_, mine);
+        pango_attr_list_unref(mine);
+    }
+    return layout_;
+}
+
+double TextField::textWidth() const {
+    if (text_.empty()) return 0;
+    PangoRectangle logical;
+    pango_layout_get_extents(layout(), nullptr, &logical);
+    if (wordWrap || format_.align.value_or("left") != "left") {
+        // Widest line, independent of the alignment width.
+        double w = 0;
+        PangoLayoutIter* it = pango_layout_get_iter(layout());
+        do {
+            PangoRectangle lr;
+            pango_layout_iter_get_line_extents(it, nullptr, &lr);
+            w = std::max(w, double(lr.width) / PANGO_SCALE);
+        } while (pango_layout_iter_next_line(it));
+        pango_layout_iter_free(it);
+        return w;
+    }
+    return double(logical.width) / PANGO_SCALE;
+}
+
+double TextField::textHeight() const {
+    if (text_.empty()) return 0;
+    PangoRectangle logical;
+    pango_layout_get_extents(layout(), nullptr, &logical);
+    return double(logical.height) / PANGO_SCALE;
+}
+
+int TextField::numLines() const { return pango_layout_get_line_count(layout()); }
+
+int TextField::missingGlyphs() const { return text_.empty() ? 0 : pango_layout_get_unknown_glyphs_count(layout()); }
+
+double TextField::width() const { return DisplayObject::width(); }
+double TextField::height() const { return DisplayObject::height(); }
+void TextField::setWidth(double w) { boxW_ = std::max(0.0, scaleX() != 0 ? w / std::abs(scaleX()) : w); invalidate(); }
+void TextField::setHeight(double h) { boxH_ = std::max(0.0, scaleY() != 0 ? h / std::abs(scaleY()) : h); invalidate(); }
+
+Rect TextField::contentBounds(bool) const {
+    double w = boxW_, h = boxH_;
+    if (autoSize != "none") {
+        w = std::max(w, textWidth() + 4);
+        h = textHeight() + 4;
+    }
+    return {0, 0, w, h};
+}
+
+bool TextField::hitSelf(double lx, double ly) const { return contentBounds(false).contains(lx, ly); }
+
+void TextField::paintBox(cairo_t* cr, const Rect& box, double alpha) const {
+    if (background) {
+        setSourceRgb(cr, backgroundColor, alpha);
+        cairo_rectangle(cr, 0, 0, box.width, box.height);
+        cairo_fill(cr);
+    }
+    if (border) {
+        setSourceRgb(cr, 0, alpha);
+        cairo_set_line_width(cr, 1);
+        cairo_rectangle(cr, 0.5, 0.5, box.width - 1, box.height - 1);
+        cairo_stroke(cr);
+    }
+    if (!text_.empty()) {
+        cairo_rectangle(cr, 0, 0, box.width, box.height);
+        cairo_clip(cr);
+        cairo_translate(cr, 2, 2);
+        setSourceRgb(cr, format_.color.value_or(0), alpha);
+        // The layout keeps the measuring context (no hinting), so what is drawn at any
+        // screen scale matches what was measured.
+        pango_cairo_show_layout(cr, layout());
+    }
+}
+
+void TextField::renderSelf(cairo_t* cr, const Matrix& device, double alpha) const {
+    Rect box = contentBounds(false);
+    if (box.isEmpty() || alpha <= 0) return;
+    // Upright at the scale of the last draw (or a first draw): blit the cached raster at whole
+    // pixels, made again when the text, format, box or look changed.
+    bool upright = std::abs(device.b) < 1e-9 && std::abs(device.c) < 1e-9 && device.a > 0 && device.d > 0;
+    bool steady = (device.a == lastA_ && device.d == lastD_) || lastA_ < 0;
+    lastA_ = device.a;
+    lastD_ = device.d;
+    int w = int(std::ceil(box.width * device.a)), h = int(std::ceil(box.height * device.d));
+    if (upright && steady && w > 0 && h > 0 && double(w) * h <= 4.0e6) {
+        Raster& r = raster_;
+        bool same = r.surface && r.a == device.a && r.d == device.d && r.boxW == box.width && r.boxH == box.height &&
+                    r.background == background && r.border == border && r.backgroundColor == backgroundColor;
+        if (!same) {
+            dropRaster();
+            r.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+            cairo_t* c = cairo_create(r.surface);
+            cairo_scale(c, device.a, device.d);
+            paintBox(c, box, 1.0);
+            cairo_destroy(c);
+            cairo_surface_flush(r.surface);
+            r.a = device.a;
+            r.d = device.d;
+            r.boxW = box.width;
+            r.boxH = box.height;
+            r.background = background;
+            r.border = border;
+            r.backgroundColor = backgroundColor;
+        }
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        double px = std::round(device.tx), py = std::round(device.ty);
+        cairo_set_source_surface(cr, r.surface, px, py);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_FAST);
+        cairo_rectangle(cr, px, py, w, h);
+        if (alpha >= 1) {
+            cairo_fill(cr);
+        } else {
+            cairo_clip(cr);
+            cairo_paint_with_alpha(cr, alpha);
+        }
+        cairo_restore(cr);
+        return;
+    }
+    cairo_save(cr);
+    applyMatrix(cr, device);
+    paintBox(cr, box, alpha);
+    cairo_restore(cr);
+}
+
+std::string TextField::linkAt(double lx, double ly) const {
+    layout();
+    if (links_.empty()) return "";
+    int index = 0, trailing = 0;
+    if (!pango_layout_xy_to_index(layout(), int((lx - 2) * PANGO_SCALE), int((ly - 2) * PANGO_SCALE), &index, &trailing))
+        return "";
+    for (auto& [range, url] : links_)
+        if (index >= range.first && index < range.second) return url;
+    return "";
+}
+
+}  // namespace rt
