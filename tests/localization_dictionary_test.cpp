@@ -208,7 +208,7 @@ TEST_F(LocalizationCatalogues, ThePublisherCatalogueFollowsTheGamesChoice) {
     EXPECT_EQ("fr", pub->currentLanguage()->iconLabel);
     EXPECT_EQ("fr", game->currentLanguage()->iconLabel);
     EXPECT_EQ(nullptr, pub->mcComboBox());
-    for (const char* key : {LocTALVORN::IDS_TR_NEW, LocTALVORN::IDS_TR_INSTALL, LocTALVORN::IDS_TR_MORE_GAMES}) {
+    for (const auto& [key, need] : LocTALVORN::KEYS) {
         auto text = pub->getTxt(key);
         ASSERT_TRUE(text.has_value()) << key;
         EXPECT_FALSE(text->empty()) << key;

@@ -1,10 +1,12 @@
 // Checks the text tables in assets/text/ against the format the table reader
 // expects: BOM, CR LF line ends, KEY=text entries, the end marker as the last
-// line, valid UTF-8, and the keys each catalogue needs.
+// line, valid UTF-8, and the keys each catalogue needs (from its key list,
+// for every language of the language list).
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <fstream>
 #include <iterator>
@@ -16,71 +18,42 @@
 #include <string_view>
 #include <vector>
 
+#include "localization/LanguageList.h"
+#include "localization/LocalizationGAMETITLE.h"
+#include "talvorn/localization/LocTALVORN.h"
+
 namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 constexpr std::string_view kEndMarker = "// end of document DO NOT REMOVE THAT LINE";
 
-const std::vector<std::string> kSuffixes = {
-    "EN", "UK", "RU", "FR", "AR", "MX", "BR", "PT", "NL", "ZH", "DE", "ES", "IT", "JA",
-    "PL", "SV", "TR", "KO", "ARA", "MS", "TH", "DA", "FI", "HU", "NB", "HI", "CS"};
+// The keys of a catalogue with the given need, from its key list.
+template <std::size_t N>
+std::vector<std::string> keysWith(const std::array<localization::TextKey, N>& keys,
+                                  localization::KeyNeed need) {
+    std::vector<std::string> out;
+    for (const auto& key : keys)
+        if (key.need == need) out.emplace_back(key.name);
+    return out;
+}
+
+template <std::size_t N>
+std::set<std::string> allNames(const std::array<localization::TextKey, N>& keys) {
+    std::set<std::string> out;
+    for (const auto& key : keys) out.emplace(key.name);
+    return out;
+}
 
 // Every key the game catalogue declares; a table key outside this set is a typo.
-const std::set<std::string> kGameKeys = {
-    "IDS_TR_GAMENAME", "IDS_TR_BONUS", "IDS_TR_PLAY", "IDS_TR_MORE_GAMES", "IDS_TR_NEXT",
-    "IDS_TR_SKIP", "IDS_TR_PLAY_MORE", "IDS_TR_SHOW", "IDS_TR_RESET", "IDS_TR_REPLAY",
-    "IDS_TR_PRINT", "IDS_TR_SAVE", "IDS_TR_MORE_GIRL_GAMES", "IDS_TR_HELP", "IDS_TR_MENU",
-    "IDS_TR_START", "IDS_TR_TIME", "IDS_TR_SCORE", "IDS_TR_HINT", "IDS_TR_HINTS",
-    "IDS_TR_COOKING_GAMES", "IDS_TR_DRESS_UP_GAMES", "IDS_TR_TIMES_UP", "IDS_TR_WELL_DONE",
-    "IDS_TR_BACK", "IDS_TR_TRY_AGAIN", "IDS_TR_ON", "IDS_TR_OFF", "IDS_TR_DONE",
-    "IDS_TR_PLAY_AGAIN", "IDS_TR_HAPPINESS_BAR", "IDS_TR_RANDOM", "IDS_TR_RATE_US",
-    "IDS_TR_RATE_AND_COMMENT", "IDS_TR_RATE_NOW", "IDS_TR_NOT_NOW", "IDS_TR_DO_NOT_ASK_AGAIN",
-    "IDS_TR_WALLPAPER_SUCCESS", "IDS_TR_WALLPAPER_SAVED", "IDS_TR_LOADING",
-    "IDS_TR_PLEASE_WAIT", "IDS_TR_EXIT_THE_GAME", "IDS_TR_YES", "IDS_TR_NO",
-    "IDS_TR_RESUME_THE_GAME", "IDS_TR_LEAVE_THE_GAME", "IDS_TR_TAP_HERE_TO_RESUME",
-    "IDS_TR_TAP", "IDS_TR_LEVEL", "IDS_TR_RATE_DO_YOU_LIKE_THIS_GAME", "IDS_TR_RATE_SORRY_TEXT",
-    "IDS_TR_RATE_LEAVE_YOUR_MESSAGE", "IDS_TR_CANCEL", "IDS_TR_SEND", "IDS_TR_THANK_YOU",
-    "IDS_TR_RATE_US_IF_YOU_LIKE_THIS_GAME", "IDS_TR_RATE_SEND_COMMENT",
-    "IDS_TR_RATE_TYPE_YOUR_MESSAGE", "IDS_TR_HISTORY", "IDS_TR_LOAD", "IDS_TR_WALLPAPER",
-    "IDS_TR_PHOTO_ALBUM", "IDS_TR_OK", "IDS_TR_CLOSE", "IDS_TR_EASY", "IDS_TR_HARD",
-    "IDS_TR_MEDIUM", "IDS_TR_CHOOSE_A_SLOT", "IDS_TR_CONTINUE", "IDS_TR_STORE",
-    "IDS_TR_MARKET", "IDS_TR_CHOOSE_AN_IMAGE", "IDS_TR_BACKGROUND", "IDS_TR_FANTASTIC",
-    "IDS_TR_FABULOUS", "IDS_TR_GREAT_JOB", "IDS_TR_VERY_GOOD", "IDS_TR_NICE",
-    "IDS_TR_AMAZING", "IDS_TR_AWESOME", "IDS_TR_EXCELLENT", "IDS_TR_GREAT_WORK",
-    "IDS_TR_VERY_NICE", "IDS_TR_OVERWRITE", "IDS_TR_BEST_SCORE", "IDS_TR_WORLD_RANKING",
-    "IDS_TR_RANK", "IDS_TR_NEWBIE", "IDS_TR_ROCKY", "IDS_TR_VETERAN", "IDS_TR_MASTER",
-    "IDS_TR_GOD", "IDS_TR_SUPER_GOD", "IDS_TR_AVAILABLE_MINIGAMES", "IDS_TR_CONGRATULATIONS",
-    "IDS_TR_GAME_OVER", "IDS_TR_TRASH", "IDS_TR_PAUSE", "IDS_TR_GOAL", "IDS_TR_TARGET",
-    "IDS_TR_CHOOSE_MODE", "IDS_TR_CHOOSE_LEVEL", "IDS_TR_CHOOSE_RECIPE", "IDS_TR_TAP_TO_EAT",
-    "IDS_TR_VOSKARA_1", "IDS_TR_VOSKARA_2", "IDS_TR_VOSKARA_3", "IDS_TR_VOSKARA_4",
-    "IDS_TR_VOSKARA_5", "IDS_TR_VOSKARA_6", "IDS_TR_VOSKARA_7", "IDS_TR_VOSKARA_8",
-    "IDS_TR_VOSKARA_9", "IDS_TR_VOSKARA_10", "IDS_TR_VOSKARA_11", "IDS_TR_VOSKARA_12",
-    "IDS_TR_VOSKARA_13", "IDS_TR_VOSKARA_14", "IDS_TR_VOSKARA_15", "IDS_TR_VOSKARA_16",
-    "IDS_TR_ARCADE_MODE", "IDS_TR_STEP", "IDS_TR_BUY", "IDS_TR_TOTAL_EARNINGS", "IDS_TR_COINS",
-    "IDS_TR_SECONDS", "IDS_TR_EARNINGS", "IDS_TR_BUY_TIME", "IDS_TR_DAY", "IDS_TR_NEW_ITEM",
-    "IDS_TR_ARE_YOU_SURE", "IDS_TR_GOAL_OF_THE_DAY", "IDS_TR_INSTRUCTIONS", "IDS_TR_WRONG",
-    "IDS_TR_COMPLETED", "IDS_TR_COOKING", "IDS_TR_FACTORY", "IDS_TR_DECORATING", "IDS_TR_SHOP",
-    "IDS_TR_FREE", "IDS_TR_ARCADE", "IDS_TR_STATS", "IDS_TR_INSTALL", "IDS_TR_PLAY_MODE",
-    "IDS_TR_PARTY_MODE", "IDS_TR_LEADERBOARD", "IDS_TR_FAILED", "IDS_TR_BEST_TIME",
-    "IDS_TR_CURRENT_TIME", "IDS_TR_NEXT_LEVEL", "IDS_TR_SAVED_SUCCESSFULLY",
-    "IDS_TR_WALLPAPER_SUCESSFULLY_SET", "IDS_TR_NOT_ENOUGH_FREE_SPACE_ON_DISK",
-    "IDS_TR_COMING_SOON", "IDS_TR_NEW_RECORD", "IDS_TR_GIVE_UP", "IDS_TR_MOVES", "IDS_TR_BEST",
-    "IDS_TR_NEW"};
+const std::set<std::string> kGameKeys = allNames(localization::LocalizationGAMETITLE::KEYS);
 
 // Keys read by the game or shown in its messages: each game table needs a text.
-const std::vector<std::string> kRequiredGameKeys = {
-    "IDS_TR_GAMENAME", "IDS_TR_PLAY", "IDS_TR_MORE_GAMES", "IDS_TR_NEXT", "IDS_TR_SHOW",
-    "IDS_TR_RESET", "IDS_TR_REPLAY", "IDS_TR_LOADING", "IDS_TR_PLEASE_WAIT", "IDS_TR_RATE_US",
-    "IDS_TR_RATE_AND_COMMENT", "IDS_TR_RATE_NOW", "IDS_TR_NOT_NOW", "IDS_TR_DO_NOT_ASK_AGAIN",
-    "IDS_TR_SAVED_SUCCESSFULLY", "IDS_TR_WALLPAPER_SUCESSFULLY_SET",
-    "IDS_TR_NOT_ENOUGH_FREE_SPACE_ON_DISK", "IDS_TR_WALLPAPER_SAVED", "IDS_TR_PHOTO_ALBUM",
-    "IDS_TR_WALLPAPER", "IDS_TR_SAVE", "IDS_TR_LOAD", "IDS_TR_OK", "IDS_TR_YES", "IDS_TR_NO",
-    "IDS_TR_EXIT_THE_GAME", "IDS_TR_RESUME_THE_GAME", "IDS_TR_LEAVE_THE_GAME",
-    "IDS_TR_TAP_HERE_TO_RESUME", "IDS_TR_CLOSE", "IDS_TR_CANCEL", "IDS_TR_THANK_YOU",
-    "IDS_TR_INSTALL", "IDS_TR_NEW"};
+const std::vector<std::string> kRequiredGameKeys =
+    keysWith(localization::LocalizationGAMETITLE::KEYS, localization::KeyNeed::required);
 
-const std::set<std::string> kPublisherKeys = {"IDS_TR_NEW", "IDS_TR_INSTALL",
-                                              "IDS_TR_MORE_GAMES"};
+const std::set<std::string> kPublisherKeys = allNames(localization::LocTALVORN::KEYS);
+const std::vector<std::string> kRequiredPublisherKeys =
+    keysWith(localization::LocTALVORN::KEYS, localization::KeyNeed::required);
 
 struct TableCase {
     std::string catalogue;  // "LocalizationGAMETITLE" or "LocTALVORN"
@@ -94,7 +67,7 @@ void PrintTo(const TableCase& table, std::ostream* os) { *os << table.fileName()
 std::vector<TableCase> allTables() {
     std::vector<TableCase> cases;
     for (const char* catalogue : {"LocalizationGAMETITLE", "LocTALVORN"})
-        for (const auto& suffix : kSuffixes) cases.push_back({catalogue, suffix});
+        for (const auto& row : localization::LANGUAGE_LIST) cases.push_back({catalogue, row.suffix});
     return cases;
 }
 
@@ -136,19 +109,23 @@ std::size_t firstInvalidUtf8(std::string_view s) {
 
 class TextTableTest : public ::testing::TestWithParam<TableCase> {
 protected:
-    void SetUp() override {
-        const std::string path = std::string(TARDIMO_SOURCE_ASSETS) + "/text/" +
-                                 GetParam().fileName();
+    void SetUp() override { read(GetParam(), bytes_); }
+
+    static void read(const TableCase& table, std::string& bytes) {
+        const std::string path = std::string(TARDIMO_SOURCE_ASSETS) + "/text/" + table.fileName();
         std::ifstream in(path, std::ios::binary);
         ASSERT_TRUE(in) << "cannot open " << path;
-        bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        ASSERT_FALSE(bytes_.empty()) << path << " is empty";
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(bytes.empty()) << path << " is empty";
     }
+
+    std::vector<std::string> lines() const { return linesOf(bytes_); }
+    std::map<std::string, std::string> entries() const { return entriesOf(bytes_); }
 
     // Lines of the text after the BOM, split at CR LF, without the empty
     // piece after a final CR LF.
-    std::vector<std::string> lines() const {
-        std::string_view body(bytes_);
+    static std::vector<std::string> linesOf(std::string_view bytes) {
+        std::string_view body(bytes);
         if (body.starts_with(kBom)) body.remove_prefix(kBom.size());
         std::vector<std::string> out;
         std::size_t pos = 0;
@@ -169,9 +146,9 @@ protected:
     }
 
     // Entries as the reader sees them; duplicates are reported as failures.
-    std::map<std::string, std::string> entries() const {
+    static std::map<std::string, std::string> entriesOf(std::string_view bytes) {
         std::map<std::string, std::string> out;
-        for (const auto& line : lines()) {
+        for (const auto& line : linesOf(bytes)) {
             if (line == kEndMarker || isComment(line)) continue;
             const auto eq = line.find('=');
             if (eq == std::string::npos) continue;
@@ -245,9 +222,8 @@ TEST_P(TextTableTest, CarriesItsCataloguesKeys) {
     for (const auto& [key, text] : map)
         EXPECT_TRUE(declared.count(key)) << "key " << key << " is not declared";
 
-    const std::vector<std::string> required =
-        table.isGame() ? kRequiredGameKeys
-                       : std::vector<std::string>(kPublisherKeys.begin(), kPublisherKeys.end());
+    const std::vector<std::string>& required =
+        table.isGame() ? kRequiredGameKeys : kRequiredPublisherKeys;
     for (const auto& key : required) {
         const auto it = map.find(key);
         if (it == map.end()) {
@@ -256,6 +232,22 @@ TEST_P(TextTableTest, CarriesItsCataloguesKeys) {
         }
         EXPECT_FALSE(it->second.empty()) << key << " has an empty text";
     }
+}
+
+// A key the English table carries and another table lacks shows the fallback's
+// English in that language; a key only another table carries is never shown
+// in English. Every table of a catalogue carries the English table's keys.
+TEST_P(TextTableTest, CarriesTheSameKeysAsItsEnglishTable) {
+    const auto& table = GetParam();
+    std::string english;
+    read({table.catalogue, localization::LANGUAGE_LIST[0].suffix}, english);
+    std::set<std::string> expected, carried;
+    for (const auto& [key, text] : entriesOf(english)) expected.insert(key);
+    for (const auto& [key, text] : entries()) carried.insert(key);
+    for (const auto& key : expected)
+        EXPECT_TRUE(carried.count(key)) << "missing " << key;
+    for (const auto& key : carried)
+        EXPECT_TRUE(expected.count(key)) << key << " is not in the English table";
 }
 
 INSTANTIATE_TEST_SUITE_P(AllTables, TextTableTest, ::testing::ValuesIn(allTables()),

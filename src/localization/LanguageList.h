@@ -1,6 +1,8 @@
 #pragma once
-// The languages of both catalogues, in list order. Row 1 is the default language and its
-// table is the fallback. Two codes are shared: "EN" (rows 1, 2) and "AR" (rows 5, 19).
+// The languages of both catalogues, in list order: the one list read by the engine, the tests
+// and tools/text_tables.py (which expects one row a line, as below). Row 1 is the default
+// language and its table is the fallback. Two codes are shared: "EN" (rows 1, 2) and "AR"
+// (rows 5, 19).
 #include <array>
 
 namespace localization {
@@ -12,7 +14,7 @@ struct LanguageRow {
     const char* longName;   // display name
 };
 
-inline constexpr std::array<LanguageRow, 27> LANGUAGE_LIST = {{
+inline constexpr auto LANGUAGE_LIST = std::to_array<LanguageRow>({
     {"EN", "en_us", "EN", "english"},
     {"UK", "en_uk", "EN", "english"},
     {"RU", "ru", "RU", "русский"},
@@ -40,6 +42,6 @@ inline constexpr std::array<LanguageRow, 27> LANGUAGE_LIST = {{
     {"NB", "nb", "NB", "norsk bokmål"},
     {"HI", "hi", "HI", "हिन्दी, हिंदी"},
     {"CS", "cs", "CS", "čeština"},
-}};
+});
 
 }  // namespace localization

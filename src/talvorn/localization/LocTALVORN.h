@@ -1,8 +1,11 @@
 #pragma once
-// The publisher components' text catalogue: three keys, 27 tables
-// (assets/text/LocTALVORN_<suffix>.txt), US English as fallback. One instance, made on first use.
+// The publisher components' text catalogue: its key constants (one a key of LocTALVORNKeys.def)
+// and its tables (assets/text/LocTALVORN_<suffix>.txt, one a row of the language list), US
+// English as fallback. One instance, made on first use.
+#include <array>
 #include <memory>
 
+#include "localization/TextKey.h"
 #include "talvorn/localization/LocalizationTal.h"
 
 namespace localization {
@@ -14,9 +17,17 @@ public:
     // Forgets the instance, so the next INS makes a new one (tests).
     static void resetForTests();
 
-    static constexpr const char* IDS_TR_NEW = "IDS_TR_NEW";
-    static constexpr const char* IDS_TR_INSTALL = "IDS_TR_INSTALL";
-    static constexpr const char* IDS_TR_MORE_GAMES = "IDS_TR_MORE_GAMES";
+    // One constant a key, named as the key.
+#define TEXT_KEY(name, need) static constexpr const char* name = #name;
+#include "talvorn/localization/LocTALVORNKeys.def"
+#undef TEXT_KEY
+
+    // Every key with its need, in list order.
+    static constexpr auto KEYS = std::to_array<TextKey>({
+#define TEXT_KEY(name, need) {#name, KeyNeed::need},
+#include "talvorn/localization/LocTALVORNKeys.def"
+#undef TEXT_KEY
+    });
 
     ~LocTALVORN() override;
 
