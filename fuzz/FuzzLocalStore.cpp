@@ -24,12 +24,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     rt::LocalStore::resetAllForTests();
     auto store = rt::LocalStore::open(kName);
-    for (const auto& key : store->keys()) {
-        auto value = store->get(key);
-        fuzz::check(value.has_value(), "a listed key has a value");
-        value->dump();
-    }
-    store->size();
+    auto keys = store->keys();
+    for (const auto& key : keys) fuzz::check(store->get(key).has_value(), "a listed key has a value");
+    // What was read is written back whole and read again, as the next start would.
+    store->set("fuzz-added", 1);
+    fuzz::check(store->flush(), "a store that was read can be written");
+    rt::LocalStore::resetAllForTests();
+    rt::LocalStore::open(kName)->keys();
     rt::LocalStore::resetAllForTests();
     return 0;
 }
