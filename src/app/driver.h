@@ -2,8 +2,9 @@
 // The headless driver: runs scripted steps against the stage.
 //   wait N | wait-ms N | tap NAME[.CHILD...] | tap-at X Y | drag X1 Y1 X2 Y2 STEPS |
 //   key back|menu|search | deactivate | activate | screen N | shot FILE.png |
-//   dump FILE.json | quit
-// Steps run in order; a tap is a press, one frame, a release.
+//   dump FILE.json | settle | quit
+// Steps run in order; a tap is a press, one frame, a release; settle ticks until no HTTP
+// request is in flight (at most 10 s of real time).
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>

@@ -18,7 +18,7 @@ std::string usage() {
            "                         (default: $XDG_DATA_HOME/tardimo)\n"
            "  --run \"STEP; ...\"      headless steps: wait N, wait-ms N, tap NAME, tap-at X Y,\n"
            "                         drag X1 Y1 X2 Y2 STEPS, key back|menu|search, deactivate,\n"
-           "                         activate, screen N, shot FILE.png, dump FILE.json, quit\n"
+           "                         activate, screen N, shot FILE.png, dump FILE.json, settle, quit\n"
            "  --help                 show this help\n"
            "  --version              show the version\n"
            "\n"

@@ -65,19 +65,18 @@ AddressCheck checkAddress(std::string_view address) {
     std::string host = part(url.get(), CURLUPART_HOST);
     std::string port = part(url.get(), CURLUPART_PORT);
     c.origin = scheme + "://" + host + (port.empty() ? "" : ":" + port);
+    bool https = equalsNoCase(scheme, "https");
+    if (!https && !equalsNoCase(scheme, "http")) {
+        c.reason = "only http and https addresses are allowed";
+        return c;
+    }
     if (host.empty()) {
         c.reason = "the address names no host";
         return c;
     }
     c.loopback = isLoopbackHost(host);
-    if (equalsNoCase(scheme, "https")) {
-        c.allowed = true;
-    } else if (equalsNoCase(scheme, "http")) {
-        c.allowed = c.loopback;
-        if (!c.allowed) c.reason = "plain http is allowed to loopback addresses only";
-    } else {
-        c.reason = "only http and https addresses are allowed";
-    }
+    c.allowed = https || c.loopback;
+    if (!c.allowed) c.reason = "plain http is allowed to loopback addresses only";
     return c;
 }
 
