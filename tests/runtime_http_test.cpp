@@ -703,6 +703,27 @@ TEST_F(HttpLoopback, ARefusedConnectionIsAnError) {
     EXPECT_EQ(0, o.status);
 }
 
+TEST_F(HttpLoopback, ABurstOfRequestsWaitsInLineAndEveryOneIsAnswered) {
+    const int n = int(rt::CurlTransport::kMaxActive) * 3;
+    std::vector<std::shared_ptr<rt::HttpRequest>> requests;
+    std::vector<Recorder> recs(n);
+    for (int i = 0; i < n; ++i) {
+        requests.push_back(std::make_shared<rt::HttpRequest>());
+        recs[i].listen(*requests.back());
+        requests.back()->get(srv.url("/text"));
+    }
+    requests[n - 1]->close();  // still waiting in line
+    requests[0]->close();      // already running
+    settle();
+    for (int i = 1; i < n - 1; ++i) {
+        ASSERT_EQ(1u, recs[i].seen.size()) << i;
+        EXPECT_EQ("hello, loopback", recs[i].seen[0].text) << i;
+    }
+    EXPECT_TRUE(recs[0].seen.empty());
+    EXPECT_TRUE(recs[n - 1].seen.empty());
+    EXPECT_EQ(0u, rt::HttpClient::get().transport().inFlight());
+}
+
 TEST_F(HttpLoopback, ClosingADownloadInFlight) {
     Recorder rec;
     auto r = std::make_shared<rt::HttpRequest>();

@@ -1,6 +1,7 @@
 #include "runtime/net/CurlTransport.h"
 
 #include <curl/curl.h>
+#include <poll.h>
 
 #include <chrono>
 #include <mutex>
@@ -17,6 +18,7 @@ struct CurlTransport::Transfer {
     std::vector<std::uint8_t> body;
     std::size_t maxBytes = 0;
     bool tooLarge = false;
+    bool running = false;
     char error[CURL_ERROR_SIZE] = {};
 };
 
@@ -43,13 +45,20 @@ std::string tooLargeText(std::size_t max) { return "the answer is larger than " 
 CurlTransport::CurlTransport() {
     globalInit();
     multi_ = curl_multi_init();
+    if (multi_) {
+        curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
+        curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &CurlTransport::onSocket);
+        curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
+        curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &CurlTransport::onTimer);
+        curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
+    }
     // No "Expect: 100-continue" round trip before a form body.
     headers_ = curl_slist_append(nullptr, "Expect:");
 }
 
 CurlTransport::~CurlTransport() {
     for (auto& [id, t] : transfers_) {
-        curl_multi_remove_handle(multi_, t->easy);
+        if (t->running) curl_multi_remove_handle(multi_, t->easy);
         curl_easy_cleanup(t->easy);
     }
     transfers_.clear();
@@ -92,19 +101,39 @@ HttpTransport::Id CurlTransport::start(const HttpCall& call, Done done) {
         curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->postBody.c_str());
         curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(t->postBody.size()));
     }
-    if (curl_multi_add_handle(multi_, e) != CURLM_OK) {
-        curl_easy_cleanup(e);
-        t->done(HttpResult::failure("the transfer could not be started"));
-        return id;
-    }
     transfers_[id] = std::move(t);
+    waiting_.push_back(id);
     return id;
+}
+
+void CurlTransport::admit() {
+    for (std::size_t added = 0; added < kAdmitPerStep && running_ < kMaxActive && !waiting_.empty();) {
+        Id id = waiting_.front();
+        waiting_.pop_front();
+        auto it = transfers_.find(id);
+        if (it == transfers_.end()) continue;
+        if (curl_multi_add_handle(multi_, it->second->easy) != CURLM_OK) {
+            auto t = std::move(it->second);
+            transfers_.erase(it);
+            curl_easy_cleanup(t->easy);
+            t->done(HttpResult::failure("the transfer could not be started"));
+            continue;
+        }
+        it->second->running = true;
+        ++running_;
+        ++added;
+    }
 }
 
 void CurlTransport::cancel(Id id) {
     auto it = transfers_.find(id);
     if (it == transfers_.end()) return;
-    curl_multi_remove_handle(multi_, it->second->easy);
+    if (it->second->running) {
+        curl_multi_remove_handle(multi_, it->second->easy);
+        --running_;
+    } else {
+        std::erase(waiting_, id);
+    }
     curl_easy_cleanup(it->second->easy);
     transfers_.erase(it);
 }
@@ -138,23 +167,70 @@ bool CurlTransport::collect() {
         }
         curl_multi_remove_handle(multi_, t->easy);
         curl_easy_cleanup(t->easy);
+        --running_;
         finished.emplace_back(std::move(t->done), std::move(r));
     }
     for (auto& [done, r] : finished) done(std::move(r));
     return !finished.empty();
 }
 
+int CurlTransport::onSocket(void*, int fd, int what, void* user, void*) {
+    auto* self = static_cast<CurlTransport*>(user);
+    if (what == CURL_POLL_REMOVE) self->sockets_.erase(fd);
+    else self->sockets_[fd] = what;
+    return 0;
+}
+
+int CurlTransport::onTimer(void*, long timeoutMs, void* user) {
+    auto* self = static_cast<CurlTransport*>(user);
+    self->timerSet_ = timeoutMs >= 0;
+    if (self->timerSet_) self->timerAt_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    return 0;
+}
+
+void CurlTransport::step(std::chrono::steady_clock::time_point budgetEnd) {
+    int running = 0;
+    // Curl's own timer first: it starts new transfers and enforces the time-outs.
+    if (timerSet_ && std::chrono::steady_clock::now() >= timerAt_) {
+        timerSet_ = false;
+        curl_multi_socket_action(multi_, CURL_SOCKET_TIMEOUT, 0, &running);
+    }
+    std::vector<pollfd> fds;
+    fds.reserve(sockets_.size());
+    for (auto [fd, what] : sockets_) {
+        short ev = 0;
+        if (what & CURL_POLL_IN) ev |= POLLIN;
+        if (what & CURL_POLL_OUT) ev |= POLLOUT;
+        fds.push_back({fd, ev, 0});
+    }
+    if (fds.empty() || ::poll(fds.data(), fds.size(), 0) <= 0) return;
+    // Sockets that are ready, from a turning start so that none waits behind the others for
+    // ever; those left when the budget is spent stay ready for the next step.
+    // At least one is served in each step, whatever the timer took.
+    std::size_t n = fds.size(), first = rotate_++ % n, served = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const pollfd& p = fds[(first + k) % n];
+        if (!p.revents) continue;
+        if (served++ > 0 && std::chrono::steady_clock::now() >= budgetEnd) break;
+        int mask = (p.revents & POLLIN ? CURL_CSELECT_IN : 0) | (p.revents & POLLOUT ? CURL_CSELECT_OUT : 0) |
+                   (p.revents & (POLLERR | POLLHUP | POLLNVAL) ? CURL_CSELECT_ERR : 0);
+        curl_multi_socket_action(multi_, p.fd, mask, &running);
+    }
+}
+
 void CurlTransport::poll(int waitMs) {
     if (transfers_.empty()) return;
-    int running = 0;
-    curl_multi_perform(multi_, &running);
+    admit();
+    auto start = std::chrono::steady_clock::now();
+    step(start + kStepBudget);
     if (collect() || waitMs <= 0) return;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-    while (!transfers_.empty()) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    auto deadline = start + std::chrono::milliseconds(waitMs);
+    while (running_ > 0) {
+        auto now = std::chrono::steady_clock::now();
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
         if (left <= 0) break;
         curl_multi_poll(multi_, nullptr, 0, int(left), nullptr);
-        curl_multi_perform(multi_, &running);
+        step(std::chrono::steady_clock::now() + kStepBudget);
         if (collect()) break;
     }
 }
