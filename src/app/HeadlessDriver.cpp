@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -16,6 +17,7 @@
 #include "runtime/Log.h"
 #include "runtime/MovieClip.h"
 #include "runtime/Runtime.h"
+#include "runtime/net/HttpClient.h"
 #include "runtime/TextField.h"
 
 namespace app {
@@ -39,7 +41,7 @@ struct Arity {
 };
 constexpr Arity kVerbs[] = {{"wait", 1},   {"wait-ms", 1}, {"tap", 1},        {"tap-at", 2},   {"drag", 5},
                             {"key", 1},    {"deactivate", 0}, {"activate", 0}, {"screen", 1}, {"shot", 1},
-                            {"dump", 1},   {"quit", 0},
+                            {"dump", 1},   {"settle", 0}, {"quit", 0},
                             {"net", 1}};
 
 // The key names a `key` step takes (case does not matter) and the key codes they deliver.
@@ -309,6 +311,15 @@ bool Driver::runStep(const Step& s) {
             error_ = "cannot write " + s.args[0];
             return false;
         }
+    } else if (s.verb == "settle") {
+        // Ticks until every request has been delivered, for at most 10 s of real time.
+        auto& client = rt::HttpClient::get();
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (client.inFlight() > 0 && !rt::NativeApplication::instance().exitRequested() &&
+               std::chrono::steady_clock::now() < until)
+            rtm.stepFrame();
+        if (client.inFlight() > 0 && !rt::NativeApplication::instance().exitRequested())
+            rt::log("[tardimo] settle: " + std::to_string(client.inFlight()) + " request(s) still in flight after 10 s");
     } else if (s.verb == "quit") {
         quit_ = true;
     }

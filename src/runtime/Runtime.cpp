@@ -7,6 +7,7 @@
 
 #include "runtime/Log.h"
 #include "runtime/MovieClip.h"
+#include "runtime/net/HttpClient.h"
 #include "runtime/Audio.h"
 #include "runtime/Tween.h"
 
@@ -82,6 +83,7 @@ void Runtime::reset(int w, int h, bool virtualClock) {
     runningTimers().clear();
     released.clear();
     Tweens::clear();
+    HttpClient::get().dropAll();
     // The old stage goes without removal events: their listeners may belong to what is being
     // thrown away. Its children lose their parent link with it.
     stage_ = std::make_shared<Stage>(w, h);
@@ -135,6 +137,7 @@ void collectClips(DisplayObject* obj, std::vector<std::shared_ptr<MovieClip>>& o
 
 void Runtime::tick() {
     ++frames_;
+    HttpClient::get().poll();
     std::vector<std::shared_ptr<MovieClip>> clips;
     collectClips(stage_.get(), clips);
     for (auto& mc : clips) {

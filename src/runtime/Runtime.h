@@ -2,6 +2,9 @@
 // The runtime: one thread, event turns, clocks, timers and the frame tick.
 //
 // One frame tick, in this order:
+//   0. finished HTTP requests are delivered: those whose outcome was ready when the step
+//      began, in the order they became ready (net/HttpClient.h; on the virtual clock the
+//      step first waits a few ms of real time while a request to loopback is in flight);
 //   1. clips on the display list advance one frame (pre-order, parents before children;
 //      the entered frames' scripts run; pending first-frame scripts run instead, and a clip
 //      does not also advance in the tick in which its first-frame script ran);
@@ -11,8 +14,7 @@
 //   4. the frame is rendered (when a renderer is attached).
 // Between ticks, timers and delays that are due fire by the millisecond clock in due-time
 // order, then creation order (of the Timer object, the delay or the interval; a repeating
-// timer keeps its place); then pointer and key input, lifecycle events and finished
-// requests are delivered. Under the virtual clock (tests, headless runs) stepping one frame
+// timer keeps its place); then pointer and key input and lifecycle events are delivered. Under the virtual clock (tests, headless runs) stepping one frame
 // moves the clock by 1000 / frame rate ms; the desktop run uses the real clock.
 #include <chrono>
 #include <functional>
@@ -54,7 +56,8 @@ class Runtime {
 public:
     static Runtime& get();
 
-    // A fresh stage and clock (tests, program start). Timers, tweens and delays are dropped;
+    // A fresh stage and clock (tests, program start). Timers, tweens, delays and HTTP requests
+    // in flight are dropped (nothing of them is delivered);
     // the old stage is let go without removal events.
     void reset(int screenWidth = Stage::DESIGN_WIDTH, int screenHeight = Stage::DESIGN_HEIGHT, bool virtualClock = true);
 
