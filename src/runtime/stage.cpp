@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "runtime/svgart.h"
+
 namespace rt {
 
 Stage::Stage(int w, int h) : screenW_(std::max(1, w)), screenH_(std::max(1, h)) { name = "stage"; }
@@ -14,6 +16,7 @@ void Stage::setScreenSize(int w, int h) {
 }
 
 void Stage::renderTo(cairo_t* cr) const {
+    SvgDocument::beginRenderPass();
     cairo_save(cr);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
