@@ -32,13 +32,15 @@ struct RasterEntry {
     unsigned long long pass;  // the render pass that last drew it
 };
 // Rasters are kept within a byte budget, least recently drawn going first; what the current
-// render pass drew stays even above the budget (a frame needs it), up to a ceiling.
+// and the last render pass drew stays even above the budget (a frame needs it, and a frame
+// that needs more than the budget must not make its art anew every time), up to a ceiling.
 struct RasterCache {
     std::map<RasterKey, RasterEntry> entries;
     std::list<RasterKey> lru;  // front = most recent
     size_t bytes = 0;
     size_t budget = SvgDocument::kCacheBudget;
     unsigned long long pass = 1;
+    size_t made = 0;
     size_t ceiling() const { return std::max(budget, SvgDocument::kCacheCeiling); }
     void erase(std::map<RasterKey, RasterEntry>::iterator it) {
         bytes -= it->second.bytes;
@@ -48,7 +50,7 @@ struct RasterCache {
     void evict() {
         while (bytes > budget && !lru.empty()) {
             auto it = entries.find(lru.back());
-            if (it->second.pass == pass && bytes <= ceiling()) break;
+            if (it->second.pass + 1 >= pass && bytes <= ceiling()) break;
             erase(it);
         }
     }
@@ -240,6 +242,7 @@ static cairo_surface_t* cachedRaster(const SvgDocument& doc, const std::string& 
     cairo_surface_t* raw = s.get();
     cache.entries[key] = {std::move(s), origin, bytes, cache.lru.begin(), cache.pass};
     cache.bytes += bytes;
+    ++cache.made;
     cache.evict();
     if (cache.entries.find(key) == cache.entries.end()) return nullptr;
     return raw;
@@ -280,11 +283,9 @@ void SvgDocument::setCacheBudget(size_t bytes) {
 
 size_t SvgDocument::cacheBudget() { return rasterCache().budget; }
 
-void SvgDocument::beginRenderPass() {
-    auto& c = rasterCache();
-    ++c.pass;
-    c.evict();
-}
+void SvgDocument::beginRenderPass() { ++rasterCache().pass; }
+
+size_t SvgDocument::rastersMade() { return rasterCache().made; }
 
 SvgArt::SvgArt(std::shared_ptr<SvgDocument> doc, std::string elementId) : doc_(std::move(doc)), id_(std::move(elementId)) {
     if (!doc_) throw std::invalid_argument("SvgArt: no document");

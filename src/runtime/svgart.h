@@ -9,7 +9,7 @@
 //
 // The cache holds rasters at their on-screen scales (a close-up and a thumbnail of the same
 // art are two entries) within a byte budget, the least recently drawn going first; what the
-// current render pass drew is kept even above the budget, up to a ceiling.
+// current and the last render pass drew is kept even above the budget, up to a ceiling.
 #include <librsvg/rsvg.h>
 
 #include <map>
@@ -52,8 +52,11 @@ public:
     static size_t cacheEntries();
     static void setCacheBudget(size_t bytes);  // tests; kCacheBudget by default
     static size_t cacheBudget();
-    // A new render pass (a frame, a draw into a bitmap) begins: rasters drawn before it may go.
+    // A new render pass (a frame, a draw into a bitmap) begins: rasters drawn before the last
+    // pass may go.
     static void beginRenderPass();
+    // Rasters made since the program started (tests, benchmarks).
+    static size_t rastersMade();
 
 private:
     SvgDocument() = default;
