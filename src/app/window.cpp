@@ -75,14 +75,15 @@ SdlPtr<SDL_Surface> iconSurface(int size) {
 WindowPlace placeWindow(int screenW, int screenH, int areaX, int areaY, int areaW, int areaH) {
     screenW = std::max(1, screenW);
     screenH = std::max(1, screenH);
-    WindowPlace p{0, 0, screenW, screenH};
-    if (areaW > 0 && areaH > 0 && (screenW > areaW || screenH > areaH)) {
+    WindowPlace p{areaX, areaY, screenW, screenH};
+    if (areaW <= 0 || areaH <= 0) return p;  // no display known
+    if (screenW > areaW || screenH > areaH) {
         double k = std::min(double(areaW) / screenW, double(areaH) / screenH);
         p.width = std::max(1, int(std::floor(screenW * k)));
         p.height = std::max(1, int(std::floor(screenH * k)));
     }
-    p.x = areaX + (std::max(0, areaW) - p.width) / 2;
-    p.y = areaY + (std::max(0, areaH) - p.height) / 2;
+    p.x = areaX + (areaW - p.width) / 2;
+    p.y = areaY + (areaH - p.height) / 2;
     return p;
 }
 
