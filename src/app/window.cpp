@@ -124,6 +124,7 @@ int runWindow() {
         logSdl("no window");
         return -1;
     }
+    rt::mapLargePixelBuffers();
     auto& rtm = rt::Runtime::get();
     auto& st = rtm.stage();
     std::string title = windowTitle();

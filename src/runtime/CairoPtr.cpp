@@ -1,5 +1,9 @@
 #include "runtime/CairoPtr.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <set>
 #include <string>
 #include <utility>
@@ -21,6 +25,12 @@ void reportCairoFault(std::string_view where, cairo_status_t status) {
 }
 
 void resetCairoFaultLog() { loggedFaults().clear(); }
+
+void mapLargePixelBuffers() {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
+}
 
 bool cairoFailed(cairo_t* cr, std::string_view where) {
     cairo_status_t st = cr ? cairo_status(cr) : CAIRO_STATUS_NULL_POINTER;

@@ -35,4 +35,10 @@ void reportCairoFault(std::string_view where, cairo_status_t status);
 // Forgets which faults were logged (tests).
 void resetCairoFaultLog();
 
+// Gives every large pixel buffer (256 KiB and more) its own mapping, returned to the system
+// when its surface goes. Without it the C library's heap keeps what surfaces of changing sizes
+// free (its threshold for such mappings grows with every one freed), and the memory of a
+// program that draws frames for long only grows. For the window and what measures it.
+void mapLargePixelBuffers();
+
 }  // namespace rt
