@@ -282,6 +282,21 @@ TEST_F(Redraw, AFaultOutlivesNotTheFrameItHappenedIn) {
     EXPECT_LE(faults, 2) << "a repeated fault is logged once";
 }
 
+TEST_F(Redraw, AFieldWiderThanASurfaceCanBeSpoilsNothing) {
+    auto field = std::make_shared<rt::TextField>();
+    field->setBoxSize(40000, 12);
+    field->background = true;
+    field->backgroundColor = 0x0000FF;
+    field->setText("a long line");
+    stage().addChild(field);
+    stage().addChild(square(600, 300, 40, 0x00FF00));
+    rt::StageCanvas canvas;
+    EXPECT_TRUE(canvas.update(stage()));
+    EXPECT_EQ(0u, canvas.framesFailed());
+    EXPECT_EQ(0x00FF00u, pixel(canvas, 620, 320));
+    EXPECT_EQ(0x0000FFu, pixel(canvas, 1000, 6)) << "the field is drawn";
+}
+
 TEST_F(Redraw, ObjectsSquashedFlatDrawNothingAndSpoilNothing) {
     auto flat = std::make_shared<rt::Sprite>();
     auto bd = std::make_shared<rt::BitmapData>(50, 50, true, 0xFF0000FF);
