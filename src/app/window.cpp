@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -139,8 +140,12 @@ int runWindow() {
         return -1;
     }
     if (auto icon = iconSurface(64)) SDL_SetWindowIcon(win.get(), icon.get());
-    SdlPtr<SDL_Renderer> ren(SDL_CreateRenderer(win.get(), -1, SDL_RENDERER_PRESENTVSYNC));
-    if (!ren) ren.reset(SDL_CreateRenderer(win.get(), -1, SDL_RENDERER_SOFTWARE));
+    // Cairo draws the picture; the window only copies it to the screen when it changed. A
+    // renderer of SDL's own (and a window surface without a GPU texture behind it) does that
+    // without loading a graphics driver, which costs tens of megabytes and threads.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SdlPtr<SDL_Renderer> ren(SDL_CreateRenderer(win.get(), -1, SDL_RENDERER_SOFTWARE));
+    if (!ren) ren.reset(SDL_CreateRenderer(win.get(), -1, SDL_RENDERER_PRESENTVSYNC));
     if (!ren) {
         logSdl("no renderer");
         return -1;
@@ -153,6 +158,7 @@ int runWindow() {
     SdlPtr<SDL_Texture> tex;
     int texW = 0, texH = 0;
     bool exposed = true;  // the window's picture must be shown again
+    std::optional<rt::Cursor> cursor;  // the one shown
     auto fitStage = [&] {
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(ren.get(), &w, &h);
@@ -184,9 +190,11 @@ int runWindow() {
             SDL_RenderPresent(ren.get());
             exposed = false;
         }
-        rt::Cursor c = st.cursor();
-        SDL_ShowCursor(c == rt::Cursor::Hidden ? SDL_DISABLE : SDL_ENABLE);
-        SDL_SetCursor(c == rt::Cursor::Hand ? hand.get() : arrow.get());
+        if (rt::Cursor c = st.cursor(); c != cursor) {
+            cursor = c;
+            SDL_ShowCursor(c == rt::Cursor::Hidden ? SDL_DISABLE : SDL_ENABLE);
+            SDL_SetCursor(c == rt::Cursor::Hand ? hand.get() : arrow.get());
+        }
         // The language can change while the game runs.
         if (std::string t = windowTitle(); t != title) {
             title = t;
