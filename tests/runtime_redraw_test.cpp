@@ -3,23 +3,33 @@
 // it happened in: a clip zoomed to nothing and back is seen again.
 #include <gtest/gtest.h>
 
+#include "temp_dir.h"
+
 #include <cairo.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/options.h"
+#include "app/program.h"
+#include "game/RootScene.h"
 #include "game/install.h"
+#include "localization/LocalizationGAMETITLE.h"
 #include "runtime/CairoPtr.h"
 #include "runtime/RenderSignature.h"
 #include "runtime/StageCanvas.h"
+#include "runtime/device.h"
 #include "runtime/display.h"
 #include "runtime/log.h"
 #include "runtime/movieclip.h"
 #include "runtime/registry.h"
 #include "runtime/runtime.h"
+#include "runtime/sound.h"
+#include "runtime/storage.h"
 #include "runtime/svgart.h"
 #include "runtime/textfield.h"
 #include "runtime/tween.h"
@@ -322,6 +332,47 @@ TEST_F(Redraw, ObjectsSquashedFlatDrawNothingAndSpoilNothing) {
         EXPECT_EQ(0x00FF00u, pixel(canvas, 620, 320)) << "what comes after is drawn";
         EXPECT_EQ(0xFFFFFFu, pixel(canvas, 10, 10)) << "the flat and the masked objects show nothing";
     }
+}
+
+// The game's title stands still once it has appeared: the window draws it once and then only
+// checks it, frame after frame.
+TEST(StillTitle, IsDrawnOnceWhileNothingMoves) {
+    namespace fs = std::filesystem;
+    const fs::path data = makeTempDir("tardimo-still-title-");
+    const rt::DeviceInfo device = rt::device();
+    rt::LocalStore::resetAllForTests();
+    localization::LocalizationGAMETITLE::resetForTests();
+    game::install();
+    app::Options o;
+    o.headless = true;
+    o.lang = "en";
+    o.dataDir = data.string();
+    app::startProgram(o);
+    rt::useRecordingBackend();
+    auto root = std::dynamic_pointer_cast<game::RootScene>(rt::stage().getChildAtShared(0));
+    ASSERT_TRUE(root);
+    auto& rtm = rt::Runtime::get();
+    for (int i = 0; i < 30 && root->currentFrame() != game::RootScene::FRAME_TITLE; ++i) rtm.stepFrame();
+    ASSERT_EQ(game::RootScene::FRAME_TITLE, root->currentFrame());
+    rt::StageCanvas canvas;
+    rtm.onRender = [&] { canvas.update(rt::stage()); };
+    rtm.stepFrames(60);  // the title arrives
+    const auto drawn = canvas.framesDrawn(), skipped = canvas.framesSkipped();
+    rtm.stepFrames(150);
+    rtm.onRender = nullptr;
+    EXPECT_EQ(drawn, canvas.framesDrawn()) << "the still title was drawn again";
+    EXPECT_EQ(skipped + 150, canvas.framesSkipped());
+
+    root.reset();
+    app::setRootSceneFactory(nullptr);
+    rt::Runtime::get().reset();
+    rt::NativeApplication::instance().resetForTests();
+    rt::LocalStore::resetAllForTests();
+    localization::LocalizationGAMETITLE::resetForTests();
+    rt::setDevice(device);
+    rt::setDataRoot({});
+    std::error_code ec;
+    fs::remove_all(data, ec);
 }
 
 }  // namespace

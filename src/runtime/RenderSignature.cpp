@@ -1,5 +1,6 @@
 #include "runtime/RenderSignature.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
