@@ -274,7 +274,6 @@ void SvgDocument::clearCache() {
 }
 
 size_t SvgDocument::cacheBytes() { return rasterCache().bytes; }
-size_t SvgDocument::cacheEntries() { return rasterCache().entries.size(); }
 
 void SvgDocument::setCacheBudget(size_t bytes) {
     rasterCache().budget = bytes;

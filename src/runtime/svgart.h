@@ -49,7 +49,6 @@ public:
     static constexpr size_t kCacheCeiling = size_t(128) << 20;
     static void clearCache();
     static size_t cacheBytes();
-    static size_t cacheEntries();
     static void setCacheBudget(size_t bytes);  // tests; kCacheBudget by default
     static size_t cacheBudget();
     // A new render pass (a frame, a draw into a bitmap) begins: rasters drawn before the last
