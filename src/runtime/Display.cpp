@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "runtime/ImageCodec.h"
 #include "runtime/MovieClip.h"
 #include "runtime/RenderEffects.h"
 #include "runtime/Stage.h"
+#include "runtime/SvgArt.h"
 
 namespace rt {
 
@@ -18,6 +20,25 @@ void applyMatrix(cairo_t* cr, const Matrix& m) {
     cairo_matrix_t cm{m.a, m.b, m.c, m.d, m.tx, m.ty};
     cairo_set_matrix(cr, &cm);
 }
+
+bool drawableMatrix(const Matrix& m) {
+    bool finite = std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d) &&
+                  std::isfinite(m.tx) && std::isfinite(m.ty);
+    return finite && std::abs(m.determinant()) > 1e-12;
+}
+
+unsigned long long newRenderVersion() {
+    static unsigned long long next = 0;
+    return ++next;
+}
+
+namespace {
+bool g_refinementRequested = false;
+}
+
+void requestRefinement() { g_refinementRequested = true; }
+
+bool takeRefinementRequest() { return std::exchange(g_refinementRequested, false); }
 
 void setSourceRgb(cairo_t* cr, unsigned rgb, double alpha) {
     cairo_set_source_rgba(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0,
@@ -224,6 +245,8 @@ void DisplayObject::render(cairo_t* cr, const Matrix& parentDevice, double paren
     double a = parentAlpha * alpha_;
     if (a <= 0.0) return;
     Matrix m = parentDevice * localMatrix();
+    // Nothing of an object squashed flat (a zoom to 0) can be seen.
+    if (!drawableMatrix(m)) return;
     bool effects = blendMode_ == BlendMode::Layer || mask_ || !filters_.empty() || !colorTransform_.isIdentity();
     if (!effects) {
         renderContent(cr, m, a);
@@ -622,7 +645,10 @@ BitmapData::BitmapData(int width, int height, bool transparent, unsigned fillArg
     if (width <= 0 || height <= 0 || width > 8191 || height > 8191)
         throw std::invalid_argument("BitmapData: invalid size " + std::to_string(width) + "x" + std::to_string(height));
     surface_ = cairo_image_surface_create(transparent ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, width_, height_);
-    if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) throw std::runtime_error("BitmapData: out of memory");
+    if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface_);
+        throw std::runtime_error("BitmapData: out of memory");
+    }
     fillRect(rect(), transparent ? fillArgb : (fillArgb | 0xFF000000u));
 }
 
@@ -648,6 +674,7 @@ inline uint32_t unpremultiply(uint32_t p) {
 }  // namespace
 
 void BitmapData::fillRect(const Rect& r, unsigned argb) {
+    touch();
     cairo_t* cr = cairo_create(surface_);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     unsigned a = transparent_ ? (argb >> 24) : 255;
@@ -658,6 +685,8 @@ void BitmapData::fillRect(const Rect& r, unsigned argb) {
 }
 
 void BitmapData::draw(const DisplayObject& source, const Matrix& m) {
+    touch();
+    SvgDocument::beginRenderPass();
     cairo_t* cr = cairo_create(surface_);
     source.renderContent(cr, m, 1.0);
     cairo_destroy(cr);
@@ -683,9 +712,11 @@ void BitmapData::setPixel32(int x, int y, unsigned argb) {
     uint32_t p = transparent_ ? premultiply(argb) : (argb | 0xFF000000u);
     std::memcpy(data + y * stride + x * 4, &p, 4);
     cairo_surface_mark_dirty(surface_);
+    touch();
 }
 
 void BitmapData::copyPixels(const BitmapData& src, const Rect& srcRect, Point dest) {
+    touch();
     cairo_t* cr = cairo_create(surface_);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_surface(cr, src.surface_, dest.x - srcRect.x, dest.y - srcRect.y);
@@ -727,10 +758,13 @@ std::shared_ptr<BitmapData> BitmapData::clone() const {
 // ---------------------------------------------------------------- Bitmap
 
 void Bitmap::renderSelf(cairo_t* cr, const Matrix& device, double alpha) const {
-    if (!bitmapData) return;
+    if (!bitmapData || !drawableMatrix(device)) return;
+    // Pixels shrunk below 1/8192 cannot be seen, and Cairo cannot sample through the inverse.
+    double f = std::sqrt(device.a * device.a + device.b * device.b + device.c * device.c + device.d * device.d);
+    if (std::abs(device.determinant()) / f < 1.0 / 8192) return;
     cairo_save(cr);
     applyMatrix(cr, device);
-    cairo_set_source_surface(cr, bitmapData->surface(), 0, 0);
+    cairo_set_source_surface(cr, std::as_const(*bitmapData).surface(), 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr), smoothing ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
     cairo_rectangle(cr, 0, 0, bitmapData->width(), bitmapData->height());
     cairo_clip(cr);

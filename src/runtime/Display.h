@@ -23,6 +23,16 @@ class DisplayObjectContainer;
 class Stage;
 struct Image;
 
+// A new number from one counter, for the versions of what display objects draw (graphics,
+// bitmap pixels): two versions taken at different times always differ.
+unsigned long long newRenderVersion();
+
+// A renderer that drew an approximation which the next draw of the same display list
+// improves (art drawn from a scale step while its transform changes) asks for that draw;
+// the window's canvas takes the request after each frame and draws once more.
+void requestRefinement();
+bool takeRefinementRequest();
+
 enum class BlendMode { Normal, Layer };
 
 struct ColorTransform {
@@ -223,6 +233,8 @@ public:
     void drawCircle(double x, double y, double r);
     void drawEllipse(double x, double y, double w, double h);
     bool empty() const { return ops_.empty(); }
+    // Changes whenever the commands change (never the same for two different command lists).
+    unsigned long long version() const { return version_; }
 
     void render(cairo_t* cr, const Matrix& device, double alpha) const;
     Rect bounds(bool withStrokes) const;
@@ -236,7 +248,12 @@ private:
     struct Cmd { Op op; double v[6]; };
     std::vector<Cmd> ops_;
     mutable std::optional<Rect> boundsCache_[2];
-    void changed() { boundsCache_[0].reset(); boundsCache_[1].reset(); }
+    unsigned long long version_ = newRenderVersion();
+    void changed() {
+        boundsCache_[0].reset();
+        boundsCache_[1].reset();
+        version_ = newRenderVersion();
+    }
 };
 
 class Shape : public DisplayObject {
@@ -297,13 +314,27 @@ public:
     void setPixel32(int x, int y, unsigned argb);
     void copyPixels(const BitmapData& src, const Rect& srcRect, Point dest);
 
+    // The surface to draw into: its pixels count as changed from now on (see version()).
+    cairo_surface_t* surface() {
+        touch();
+        return surface_;
+    }
+    // The surface to read from.
     cairo_surface_t* surface() const { return surface_; }
-    void markDirty() { cairo_surface_mark_dirty(surface_); }
+    void markDirty() {
+        cairo_surface_mark_dirty(surface_);
+        touch();
+    }
+    // Changes whenever the pixels may have changed: by the drawing calls, by markDirty and by
+    // taking the surface to draw into. Never the same for two bitmaps.
+    unsigned long long version() const { return version_; }
 
 private:
+    void touch() { version_ = newRenderVersion(); }
     int width_, height_;
     bool transparent_;
     cairo_surface_t* surface_;
+    unsigned long long version_ = newRenderVersion();
 };
 
 class Bitmap : public DisplayObject {
@@ -321,6 +352,9 @@ public:
 
 // Cairo helpers shared by the renderers.
 void applyMatrix(cairo_t* cr, const Matrix& m);
+// Whether the transform maps to finite points and keeps some area: an object drawn through
+// one that does not cannot be seen (and Cairo cannot draw through it).
+bool drawableMatrix(const Matrix& m);
 void setSourceRgb(cairo_t* cr, unsigned rgb, double alpha);
 
 }  // namespace rt

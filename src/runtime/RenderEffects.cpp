@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "runtime/CairoPtr.h"
 #include "runtime/Stage.h"
 
 namespace rt {
@@ -15,20 +16,19 @@ struct IRect {
     int x = 0, y = 0, w = 0, h = 0;
 };
 
-IRect deviceClip(cairo_t* cr) {
+// The whole pixels of `want` (device space) inside the clip of cr; empty when none or when
+// either is not finite. Worked out in doubles: an object can reach any distance.
+IRect clippedArea(cairo_t* cr, double wx1, double wy1, double wx2, double wy2) {
     cairo_save(cr);
     cairo_identity_matrix(cr);
     double x1, y1, x2, y2;
     cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
     cairo_restore(cr);
-    return {int(std::floor(x1)), int(std::floor(y1)), int(std::ceil(x2 - std::floor(x1))), int(std::ceil(y2 - std::floor(y1)))};
-}
-
-IRect intersect(IRect a, IRect b) {
-    int l = std::max(a.x, b.x), t = std::max(a.y, b.y);
-    int r = std::min(a.x + a.w, b.x + b.w), btm = std::min(a.y + a.h, b.y + b.h);
-    if (r <= l || btm <= t) return {};
-    return {l, t, r - l, btm - t};
+    double l = std::max(std::floor(x1), wx1), t = std::max(std::floor(y1), wy1);
+    double r = std::min(std::ceil(x2), wx2), b = std::min(std::ceil(y2), wy2);
+    if (!(r > l && b > t) || !std::isfinite(l) || !std::isfinite(t) || !std::isfinite(r) || !std::isfinite(b)) return {};
+    if (r - l > kMaxSurfaceSide || b - t > kMaxSurfaceSide) return {};
+    return {int(l), int(t), int(r - l), int(b - t)};
 }
 
 void boxBlur1D(std::vector<int>& line, std::vector<int>& tmp, int radius) {
@@ -75,10 +75,13 @@ void applyColorTransform(cairo_surface_t* s, const ColorTransform& ct) {
     cairo_surface_mark_dirty(s);
 }
 
-// An outer glow under the content: blurred alpha in the glow colour.
-cairo_surface_t* makeGlow(cairo_surface_t* content, const GlowFilter& f, double scale) {
+// An outer glow under the content: blurred alpha in the glow colour. None when no surface
+// could be made for it.
+SurfacePtr makeGlow(cairo_surface_t* content, const GlowFilter& f, double scale) {
     int w = cairo_image_surface_get_width(content), h = cairo_image_surface_get_height(content);
-    cairo_surface_t* glow = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    SurfacePtr glowPtr = makeImageSurface(CAIRO_FORMAT_ARGB32, w, h, "glow");
+    if (!glowPtr) return nullptr;
+    cairo_surface_t* glow = glowPtr.get();
     cairo_surface_flush(content);
     const unsigned char* src = cairo_image_surface_get_data(content);
     unsigned char* dst = cairo_image_surface_get_data(glow);
@@ -102,7 +105,7 @@ cairo_surface_t* makeGlow(cairo_surface_t* content, const GlowFilter& f, double 
         }
     }
     cairo_surface_mark_dirty(glow);
-    return glow;
+    return glowPtr;
 }
 
 }  // namespace
@@ -147,11 +150,16 @@ const Graphics* simpleMaskOutline(const DisplayObject& m) {
 }  // namespace
 
 void renderWithEffects(cairo_t* cr, const DisplayObject& obj, const Matrix& device, double alpha) {
+    auto m = obj.mask();
+    // The mask's place relative to the object; a mask squashed flat shows nothing of it.
+    Matrix rel;
+    if (m) {
+        rel = obj.globalMatrix().inverted() * m->globalMatrix();
+        if (!drawableMatrix(device * rel)) return;
+    }
     // A mask of one filled outline on an object with no other effect is a clip: no offscreen pass.
-    if (auto m = obj.mask(); m && obj.filters().empty() && obj.colorTransform().isIdentity() &&
-                             obj.blendMode() == BlendMode::Normal) {
+    if (m && obj.filters().empty() && obj.colorTransform().isIdentity() && obj.blendMode() == BlendMode::Normal) {
         if (const Graphics* g = simpleMaskOutline(*m)) {
-            Matrix rel = obj.globalMatrix().inverted() * m->globalMatrix();
             cairo_save(cr);
             applyMatrix(cr, device * rel);
             bool clipped = g->singleFillOutline(cr);
@@ -168,69 +176,74 @@ void renderWithEffects(cairo_t* cr, const DisplayObject& obj, const Matrix& devi
     double margin = 0;
     for (auto& f : obj.filters()) margin = std::max(margin, std::max(f.blurX, f.blurY) * screenScale * (1 + f.quality) / 2 + 2);
 
-    Rect b = device.apply(obj.contentBounds(true));
-    IRect want{int(std::floor(b.x - margin)), int(std::floor(b.y - margin)), int(std::ceil(b.width + 2 * margin)) + 2,
-               int(std::ceil(b.height + 2 * margin)) + 2};
-    IRect area = intersect(want, deviceClip(cr));
     // Glows reach beyond the clip: keep the margin so that edges blur correctly.
+    Rect b = device.apply(obj.contentBounds(true));
+    IRect area = clippedArea(cr, std::floor(b.x - margin), std::floor(b.y - margin), std::ceil(b.right() + margin) + 2,
+                             std::ceil(b.bottom() + margin) + 2);
     if (area.w <= 0 || area.h <= 0) return;
+    Matrix toArea = Matrix::translation(-area.x, -area.y) * device;
 
-    cairo_surface_t* content = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, area.w, area.h);
+    SurfacePtr content = makeImageSurface(CAIRO_FORMAT_ARGB32, area.w, area.h, "effect layer");
+    if (!content) return;
     {
-        cairo_t* c2 = cairo_create(content);
-        obj.renderContent(c2, Matrix::translation(-area.x, -area.y) * device, 1.0);
-        cairo_destroy(c2);
+        ContextPtr c2 = makeContext(content.get(), "effect layer");
+        if (!c2) return;
+        obj.renderContent(c2.get(), toArea, 1.0);
+        if (cairoFailed(c2.get(), "effect layer")) return;
     }
-    cairo_surface_flush(content);
+    cairo_surface_flush(content.get());
 
-    if (!obj.colorTransform().isIdentity()) applyColorTransform(content, obj.colorTransform());
+    if (!obj.colorTransform().isIdentity()) applyColorTransform(content.get(), obj.colorTransform());
 
-    if (auto m = obj.mask()) {
-        cairo_surface_t* maskSurf = cairo_image_surface_create(CAIRO_FORMAT_A8, area.w, area.h);
-        cairo_t* c3 = cairo_create(maskSurf);
-        Matrix rel = obj.globalMatrix().inverted() * m->globalMatrix();
+    if (m) {
+        SurfacePtr maskSurf = makeImageSurface(CAIRO_FORMAT_A8, area.w, area.h, "mask");
+        if (!maskSurf) return;
         // Without glows the content goes straight through the mask (which carries the alpha).
         bool direct = obj.filters().empty();
-        m->renderContent(c3, Matrix::translation(-area.x, -area.y) * device * rel, direct ? alpha : 1.0);
-        cairo_destroy(c3);
-        cairo_surface_flush(maskSurf);
+        {
+            ContextPtr c3 = makeContext(maskSurf.get(), "mask");
+            if (!c3) return;
+            m->renderContent(c3.get(), toArea * rel, direct ? alpha : 1.0);
+            if (cairoFailed(c3.get(), "mask")) return;
+        }
+        cairo_surface_flush(maskSurf.get());
         if (direct) {
             cairo_save(cr);
             cairo_identity_matrix(cr);
-            cairo_set_source_surface(cr, content, area.x, area.y);
-            cairo_mask_surface(cr, maskSurf, area.x, area.y);
+            cairo_set_source_surface(cr, content.get(), area.x, area.y);
+            cairo_mask_surface(cr, maskSurf.get(), area.x, area.y);
             cairo_restore(cr);
-            cairo_surface_destroy(maskSurf);
-            cairo_surface_destroy(content);
             return;
         }
-        cairo_surface_t* masked = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, area.w, area.h);
-        cairo_t* c4 = cairo_create(masked);
-        cairo_set_source_surface(c4, content, 0, 0);
-        cairo_mask_surface(c4, maskSurf, 0, 0);
-        cairo_destroy(c4);
-        cairo_surface_destroy(maskSurf);
-        cairo_surface_destroy(content);
-        content = masked;
+        SurfacePtr masked = makeImageSurface(CAIRO_FORMAT_ARGB32, area.w, area.h, "masked layer");
+        if (!masked) return;
+        {
+            ContextPtr c4 = makeContext(masked.get(), "masked layer");
+            if (!c4) return;
+            cairo_set_source_surface(c4.get(), content.get(), 0, 0);
+            cairo_mask_surface(c4.get(), maskSurf.get(), 0, 0);
+            if (cairoFailed(c4.get(), "masked layer")) return;
+        }
+        cairo_surface_flush(masked.get());
+        content = std::move(masked);
     }
 
     cairo_save(cr);
     cairo_identity_matrix(cr);
     for (auto& f : obj.filters()) {
         if (f.inner) continue;  // inner glows are not used by the game
-        cairo_surface_t* glow = makeGlow(content, f, screenScale);
-        cairo_set_source_surface(cr, glow, area.x, area.y);
+        SurfacePtr glow = makeGlow(content.get(), f, screenScale);
+        if (!glow) continue;
+        cairo_set_source_surface(cr, glow.get(), area.x, area.y);
         cairo_paint_with_alpha(cr, alpha);
-        cairo_surface_destroy(glow);
     }
     bool knockout = false;
     for (auto& f : obj.filters()) knockout = knockout || f.knockout;
     if (!knockout) {
-        cairo_set_source_surface(cr, content, area.x, area.y);
+        cairo_set_source_surface(cr, content.get(), area.x, area.y);
         cairo_paint_with_alpha(cr, alpha);
     }
     cairo_restore(cr);
-    cairo_surface_destroy(content);
 }
 
 }  // namespace rt

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "runtime/SvgArt.h"
+
 namespace rt {
 
 Stage::Stage(int w, int h) : screenW_(std::max(1, w)), screenH_(std::max(1, h)) { name = "stage"; }
@@ -15,6 +17,7 @@ void Stage::setScreenSize(int w, int h) {
 }
 
 void Stage::renderTo(cairo_t* cr) const {
+    SvgDocument::beginRenderPass();
     cairo_save(cr);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);

@@ -1,5 +1,6 @@
 #include "runtime/SvgArt.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <list>
@@ -7,6 +8,7 @@
 #include <stdexcept>
 #include <tuple>
 
+#include "runtime/CairoPtr.h"
 #include "runtime/Log.h"
 
 namespace rt {
@@ -23,36 +25,40 @@ struct RasterKey {
     }
 };
 struct RasterEntry {
-    cairo_surface_t* surface;
+    SurfacePtr surface;
     Point origin;
     size_t bytes;
     std::list<RasterKey>::iterator lru;
+    unsigned long long pass;  // the render pass that last drew it
 };
+// Rasters are kept within a byte budget, least recently drawn going first; what the current
+// and the last render pass drew stays even above the budget (a frame needs it, and a frame
+// that needs more than the budget must not make its art anew every time), up to a ceiling.
 struct RasterCache {
     std::map<RasterKey, RasterEntry> entries;
     std::list<RasterKey> lru;  // front = most recent
     size_t bytes = 0;
-    size_t limit = 384u << 20;
+    size_t budget = SvgDocument::kCacheBudget;
+    unsigned long long pass = 1;
+    size_t made = 0;
+    size_t ceiling() const { return std::max(budget, SvgDocument::kCacheCeiling); }
+    void erase(std::map<RasterKey, RasterEntry>::iterator it) {
+        bytes -= it->second.bytes;
+        lru.erase(it->second.lru);
+        entries.erase(it);
+    }
     void evict() {
-        while (bytes > limit && !lru.empty()) {
+        while (bytes > budget && !lru.empty()) {
             auto it = entries.find(lru.back());
-            lru.pop_back();
-            if (it == entries.end()) continue;
-            bytes -= it->second.bytes;
-            cairo_surface_destroy(it->second.surface);
-            entries.erase(it);
+            if (it->second.pass + 1 >= pass && bytes <= ceiling()) break;
+            erase(it);
         }
     }
     void dropDoc(const SvgDocument* d) {
         for (auto it = entries.begin(); it != entries.end();) {
-            if (it->first.doc == d) {
-                bytes -= it->second.bytes;
-                cairo_surface_destroy(it->second.surface);
-                lru.erase(it->second.lru);
-                it = entries.erase(it);
-            } else {
-                ++it;
-            }
+            auto next = std::next(it);
+            if (it->first.doc == d) erase(it);
+            it = next;
         }
     }
 };
@@ -72,19 +78,47 @@ std::vector<std::shared_ptr<SvgDocument>>& keepDocs() {
 
 constexpr double kStepsPerOctave = 8;
 constexpr double kMaxRasterPixels = 6.0e6;
+// Art whose user space reaches further than this is drawn as if it ended there.
+constexpr double kMaxArtExtent = 1.0e6;
+// Art narrower or lower on screen than this (in pixels) cannot be seen and is not drawn.
+constexpr double kTooSmallToSee = 1.0 / 32;
+// Nor is art squeezed below this scale in some direction: Cairo cannot sample a raster
+// through a transform whose inverse is that large.
+constexpr double kMinStretch = 1.0 / 8192;
+
+bool finite(const Matrix& m) {
+    return std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d) && std::isfinite(m.tx) &&
+           std::isfinite(m.ty);
+}
+
+// The least a transform stretches any direction, from below (within a factor of sqrt 2).
+double minStretch(const Matrix& m) {
+    double f = std::sqrt(m.a * m.a + m.b * m.b + m.c * m.c + m.d * m.d);
+    return f > 0 ? std::abs(m.determinant()) / f : 0;
+}
 
 RsvgRectangle viewportOf(const Rect& vb) { return {vb.x, vb.y, vb.width, vb.height}; }
 
 }  // namespace
+
+static double clampExtent(double v, double fallback) {
+    if (!std::isfinite(v)) return fallback;
+    return std::clamp(v, -kMaxArtExtent, kMaxArtExtent);
+}
 
 static Rect readViewBox(RsvgHandle* h) {
     gboolean hasW, hasH, hasVb;
     RsvgLength w, hh;
     RsvgRectangle vb;
     rsvg_handle_get_intrinsic_dimensions(h, &hasW, &w, &hasH, &hh, &hasVb, &vb);
-    if (hasVb) return {vb.x, vb.y, vb.width, vb.height};
+    if (hasVb) {
+        Rect r{clampExtent(vb.x, 0), clampExtent(vb.y, 0), clampExtent(vb.width, 100), clampExtent(vb.height, 100)};
+        if (r.width > 0 && r.height > 0) return r;
+    }
     double pw = 0, ph = 0;
     rsvg_handle_get_intrinsic_size_in_pixels(h, &pw, &ph);
+    pw = clampExtent(pw, 0);
+    ph = clampExtent(ph, 0);
     return {0, 0, pw > 0 ? pw : 100, ph > 0 ? ph : 100};
 }
 
@@ -98,6 +132,7 @@ std::shared_ptr<SvgDocument> SvgDocument::adopt(RsvgHandle* h, GError* err, cons
     auto d = std::shared_ptr<SvgDocument>(new SvgDocument());
     d->handle_ = h;
     d->path_ = key;
+    d->serial_ = newRenderVersion();
     d->viewBox_ = readViewBox(h);
     return d;
 }
@@ -143,7 +178,14 @@ Rect SvgDocument::bounds(const std::string& id) const {
     double x = 0, y = 0, w = 0, h = 0;
     cairo_recording_surface_ink_extents(rec, &x, &y, &w, &h);
     cairo_surface_destroy(rec);
-    Rect r = (w > 0 && h > 0) ? Rect{x, y, w, h} : Rect{};
+    bool sane = std::isfinite(x) && std::isfinite(y) && std::isfinite(w) && std::isfinite(h);
+    Rect r = (sane && w > 0 && h > 0) ? Rect{x, y, w, h} : Rect{};
+    if (!r.isEmpty()) {
+        // Art that claims to reach beyond the largest extent ends there.
+        double x1 = std::clamp(r.x, -kMaxArtExtent, kMaxArtExtent), y1 = std::clamp(r.y, -kMaxArtExtent, kMaxArtExtent);
+        double x2 = std::clamp(r.right(), -kMaxArtExtent, kMaxArtExtent), y2 = std::clamp(r.bottom(), -kMaxArtExtent, kMaxArtExtent);
+        r = (x2 > x1 && y2 > y1) ? Rect{x1, y1, x2 - x1, y2 - y1} : Rect{};
+    }
     boundsCache_[id] = r;
     return r;
 }
@@ -163,44 +205,60 @@ namespace {
 constexpr long long kStepKey = std::numeric_limits<long long>::min();
 }
 
-// Looks up or makes a raster of the element drawn through the linear transform `lin`.
+// Looks up or makes a raster of the element drawn through the linear transform `lin`: none
+// when it would be too large, or when Cairo could not make or draw it.
 static cairo_surface_t* cachedRaster(const SvgDocument& doc, const std::string& id, const RasterKey& key, const Matrix& lin,
                                      Point& origin) {
     auto& cache = rasterCache();
     if (auto it = cache.entries.find(key); it != cache.entries.end()) {
         cache.lru.splice(cache.lru.begin(), cache.lru, it->second.lru);
+        it->second.pass = cache.pass;
         origin = it->second.origin;
-        return it->second.surface;
+        return it->second.surface.get();
     }
+    if (!finite(lin)) return nullptr;
     Rect b = doc.bounds(id);
     if (b.isEmpty()) return nullptr;
     Rect t = lin.apply(b);
     double x0 = std::floor(t.x) - 1, y0 = std::floor(t.y) - 1;
-    int w = int(std::ceil(t.right()) - x0) + 1, h = int(std::ceil(t.bottom()) - y0) + 1;
-    if (w <= 0 || h <= 0 || double(w) * h > kMaxRasterPixels) return nullptr;
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    cairo_t* cr = cairo_create(s);
-    applyMatrix(cr, Matrix::translation(-x0, -y0) * lin);
-    doc.drawVector(cr, id);
-    cairo_destroy(cr);
-    cairo_surface_flush(s);
+    double dw = std::ceil(t.right()) - x0 + 1, dh = std::ceil(t.bottom()) - y0 + 1;
+    // Sizes are checked as doubles: art can claim any size.
+    if (!(dw >= 1 && dh >= 1 && dw <= kMaxSurfaceSide && dh <= kMaxSurfaceSide && dw * dh <= kMaxRasterPixels)) return nullptr;
+    int w = int(dw), h = int(dh);
+    SurfacePtr s = makeImageSurface(CAIRO_FORMAT_ARGB32, w, h, "art raster");
+    if (!s) return nullptr;
+    {
+        ContextPtr cr = makeContext(s.get(), "art raster");
+        if (!cr) return nullptr;
+        applyMatrix(cr.get(), Matrix::translation(-x0, -y0) * lin);
+        doc.drawVector(cr.get(), id);
+        if (cairoFailed(cr.get(), "art raster")) return nullptr;
+    }
+    cairo_surface_flush(s.get());
+    if (cairoFailed(s.get(), "art raster")) return nullptr;
     origin = {x0, y0};
     cache.lru.push_front(key);
-    size_t bytes = size_t(w) * h * 4;
-    cache.entries[key] = {s, origin, bytes, cache.lru.begin()};
+    size_t bytes = size_t(cairo_image_surface_get_stride(s.get())) * size_t(h);
+    cairo_surface_t* raw = s.get();
+    cache.entries[key] = {std::move(s), origin, bytes, cache.lru.begin(), cache.pass};
     cache.bytes += bytes;
+    ++cache.made;
     cache.evict();
     if (cache.entries.find(key) == cache.entries.end()) return nullptr;
-    return s;
+    return raw;
 }
 
 cairo_surface_t* SvgDocument::raster(const std::string& id, double scale, Point& origin) const {
+    if (!std::isfinite(scale) || scale <= 0) return nullptr;
     int step = int(std::lround(std::log2(std::max(1e-3, scale)) * kStepsPerOctave));
     double q = std::pow(2.0, step / kStepsPerOctave);
     return cachedRaster(*this, id, RasterKey{this, id, {step, kStepKey, kStepKey, kStepKey}}, Matrix::scaling(q, q), origin);
 }
 
 cairo_surface_t* SvgDocument::rasterExact(const std::string& id, const Matrix& linear, Point& origin) const {
+    if (!finite(linear) || std::abs(linear.a) > 1e6 || std::abs(linear.b) > 1e6 || std::abs(linear.c) > 1e6 ||
+        std::abs(linear.d) > 1e6)
+        return nullptr;
     long long k[4] = {std::llround(linear.a * 4096), std::llround(linear.b * 4096), std::llround(linear.c * 4096),
                       std::llround(linear.d * 4096)};
     Matrix lin{k[0] / 4096.0, k[1] / 4096.0, k[2] / 4096.0, k[3] / 4096.0, 0, 0};
@@ -210,7 +268,6 @@ cairo_surface_t* SvgDocument::rasterExact(const std::string& id, const Matrix& l
 
 void SvgDocument::clearCache() {
     auto& c = rasterCache();
-    for (auto& [k, e] : c.entries) cairo_surface_destroy(e.surface);
     c.entries.clear();
     c.lru.clear();
     c.bytes = 0;
@@ -218,14 +275,33 @@ void SvgDocument::clearCache() {
 
 size_t SvgDocument::cacheBytes() { return rasterCache().bytes; }
 
+void SvgDocument::setCacheBudget(size_t bytes) {
+    rasterCache().budget = bytes;
+    rasterCache().evict();
+}
+
+size_t SvgDocument::cacheBudget() { return rasterCache().budget; }
+
+void SvgDocument::beginRenderPass() { ++rasterCache().pass; }
+
+size_t SvgDocument::rastersMade() { return rasterCache().made; }
+
 SvgArt::SvgArt(std::shared_ptr<SvgDocument> doc, std::string elementId) : doc_(std::move(doc)), id_(std::move(elementId)) {
     if (!doc_) throw std::invalid_argument("SvgArt: no document");
     bounds_ = doc_->bounds(id_);
 }
 
+bool SvgArt::tooSmallToSee(const Matrix& device) const {
+    if (!finite(device) || minStretch(device) < kMinStretch) return true;
+    Rect db = device.apply(bounds_);
+    if (db.width < kTooSmallToSee || db.height < kTooSmallToSee) return true;
+    // A sliver: even its longest side squeezed into the thinnest direction.
+    return minStretch(device) * std::max(bounds_.width, bounds_.height) < kTooSmallToSee;
+}
+
 void SvgArt::renderSelf(cairo_t* cr, const Matrix& device, double alpha) const {
+    if (alpha <= 0 || bounds_.isEmpty() || tooSmallToSee(device)) return;
     double scale = std::max(device.scaleX(), device.scaleY());
-    if (scale <= 0 || alpha <= 0) return;
     // Skip art entirely outside the clip.
     Rect db = device.apply(bounds_);
     double cx1, cy1, cx2, cy2;
@@ -257,6 +333,9 @@ void SvgArt::renderSelf(cairo_t* cr, const Matrix& device, double alpha) const {
             cairo_restore(cr);
             return;
         }
+    } else {
+        // Drawn from a scale step while it moves: once it holds still the exact raster is drawn.
+        requestRefinement();
     }
 
     int step = int(std::lround(std::log2(std::max(1e-3, scale)) * kStepsPerOctave));

@@ -4,7 +4,12 @@
 // can be a whole document or one element of it by id. Rasters are made once and cached:
 // art drawn as it was the last time (the usual case) is blitted 1:1, at whole pixels, from a
 // raster made through exactly its transform; art whose scale or rotation is changing (a
-// tween) is drawn from the nearest of eight scale steps an octave, smoothed.
+// tween) is drawn from the nearest of eight scale steps an octave, smoothed. Art too small
+// on screen to be seen is not drawn at all.
+//
+// The cache holds rasters at their on-screen scales (a close-up and a thumbnail of the same
+// art are two entries) within a byte budget, the least recently drawn going first; what the
+// current and the last render pass drew is kept even above the budget, up to a ceiling.
 #include <librsvg/rsvg.h>
 
 #include <map>
@@ -24,6 +29,8 @@ public:
     ~SvgDocument();
 
     const std::string& path() const { return path_; }
+    // A number no other document has, for telling what an object draws.
+    unsigned long long serial() const { return serial_; }
     Rect viewBox() const { return viewBox_; }
     bool hasElement(const std::string& id) const;
     // Bounds of the document or of an element ("" for the whole document), in user space.
@@ -38,14 +45,24 @@ public:
     // top-left relative to where the transform puts the user-space origin.
     cairo_surface_t* rasterExact(const std::string& id, const Matrix& linear, Point& origin) const;
 
+    static constexpr size_t kCacheBudget = size_t(48) << 20;
+    static constexpr size_t kCacheCeiling = size_t(128) << 20;
     static void clearCache();
     static size_t cacheBytes();
+    static void setCacheBudget(size_t bytes);  // tests; kCacheBudget by default
+    static size_t cacheBudget();
+    // A new render pass (a frame, a draw into a bitmap) begins: rasters drawn before the last
+    // pass may go.
+    static void beginRenderPass();
+    // Rasters made since the program started (tests, benchmarks).
+    static size_t rastersMade();
 
 private:
     SvgDocument() = default;
     static std::shared_ptr<SvgDocument> adopt(RsvgHandle* h, GError* err, const std::string& key, const char* what);
     RsvgHandle* handle_ = nullptr;
     std::string path_;
+    unsigned long long serial_ = 0;
     Rect viewBox_;
     mutable std::map<std::string, Rect> boundsCache_;
 };
@@ -63,6 +80,7 @@ public:
     Rect contentBounds(bool) const override { return bounds_; }
 
 private:
+    bool tooSmallToSee(const Matrix& device) const;
     std::shared_ptr<SvgDocument> doc_;
     std::string id_;
     Rect bounds_;

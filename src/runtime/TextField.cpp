@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "runtime/CairoPtr.h"
+
 namespace rt {
 
 void TextFormat::merge(const TextFormat& o) {
@@ -526,13 +528,17 @@ void TextField::renderSelf(cairo_t* cr, const Matrix& device, double alpha) cons
     lastA_ = device.a;
     lastD_ = device.d;
     int w = int(std::ceil(box.width * device.a)), h = int(std::ceil(box.height * device.d));
-    if (upright && steady && w > 0 && h > 0 && double(w) * h <= 4.0e6) {
+    if (upright && steady && w > 0 && h > 0 && w <= kMaxSurfaceSide && h <= kMaxSurfaceSide && double(w) * h <= 4.0e6) {
         Raster& r = raster_;
         bool same = r.surface && r.a == device.a && r.d == device.d && r.boxW == box.width && r.boxH == box.height &&
                     r.background == background && r.border == border && r.backgroundColor == backgroundColor;
         if (!same) {
             dropRaster();
             r.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+            if (cairoFailed(r.surface, "text raster")) {
+                dropRaster();
+                return;
+            }
             cairo_t* c = cairo_create(r.surface);
             cairo_scale(c, device.a, device.d);
             paintBox(c, box, 1.0);

@@ -1,0 +1,141 @@
+// Rasters of SVG art: any size the art claims is drawn without spoiling the frame, and the
+// cache keeps what the frames draw within its budget, the least recently drawn going first.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/CairoPtr.h"
+#include "runtime/Display.h"
+#include "runtime/Runtime.h"
+#include "runtime/Stage.h"
+#include "runtime/SvgArt.h"
+
+namespace {
+
+class ArtRaster : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rt::Runtime::get().reset();
+        rt::SvgDocument::clearCache();
+    }
+    void TearDown() override {
+        rt::SvgDocument::setCacheBudget(rt::SvgDocument::kCacheBudget);
+        rt::SvgDocument::clearCache();
+        rt::Runtime::get().reset();
+    }
+};
+
+std::shared_ptr<rt::Shape> square(double x, double y, double size, unsigned rgb) {
+    auto s = std::make_shared<rt::Shape>();
+    s->graphics().beginFill(rgb);
+    s->graphics().drawRect(x, y, size, size);
+    s->graphics().endFill();
+    return s;
+}
+
+unsigned rgbAt(cairo_surface_t* s, int x, int y) {
+    cairo_surface_flush(s);
+    const unsigned char* row = cairo_image_surface_get_data(s) + std::ptrdiff_t(y) * cairo_image_surface_get_stride(s);
+    return reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFF;
+}
+
+TEST_F(ArtRaster, ArtOfAnySizeIsDrawnWithoutSpoilingTheFrame) {
+    struct Case {
+        const char* what;
+        const char* svg;
+    };
+    const std::vector<Case> cases = {
+        {"a huge height", R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="1e35"><rect width="40" height="40" fill="#00f"/></svg>)"},
+        {"a huge size", R"(<svg xmlns="http://www.w3.org/2000/svg" width="1e35" height="1e35"><rect width="40" height="40" fill="#00f"/></svg>)"},
+        {"a huge view box", R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 1e300 1e300"><rect width="40" height="40" fill="#00f"/></svg>)"},
+        {"wider than a surface can be", R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 40000 10"><rect width="40000" height="10" fill="#00f"/></svg>)"},
+        {"higher than a surface can be", R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 40000"><rect width="10" height="40000" fill="#00f"/></svg>)"},
+        {"an element far away", R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 40 40"><rect id="e" x="-1e30" width="2e30" height="10" fill="#00f"/></svg>)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rt::Runtime::get().reset();
+        auto doc = rt::SvgDocument::fromData(c.svg, std::string("huge:") + c.what);
+        auto art = std::make_shared<rt::SvgArt>(doc, doc->hasElement("e") ? "e" : "");
+        rt::stage().addChild(art);
+        rt::stage().addChild(square(150, 150, 20, 0xFF0000));
+        rt::SurfacePtr target(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1280, 768));
+        // First at rest (an exact raster), then while its scale changes (a scale step).
+        for (double scale : {1.0, 0.7, 2.0}) {
+            art->setScale(scale);
+            rt::ContextPtr cr(cairo_create(target.get()));
+            rt::stage().renderTo(cr.get());
+            EXPECT_EQ(CAIRO_STATUS_SUCCESS, cairo_status(cr.get())) << "scale " << scale;
+        }
+        EXPECT_EQ(CAIRO_STATUS_SUCCESS, cairo_surface_status(target.get()));
+        EXPECT_EQ(0xFF0000u, rgbAt(target.get(), 155, 155)) << "what is drawn after the art is missing";
+        EXPECT_LE(rt::SvgDocument::cacheBytes(), rt::SvgDocument::kCacheCeiling);
+        (void)art->hitTestPoint(5, 5, true);
+        (void)art->hitTestPoint(150, 5, true);
+    }
+}
+
+// Art 200 x 200 at scale 1: one raster of some 160 kB.
+std::shared_ptr<rt::SvgArt> artNamed(const std::string& key) {
+    const char* svg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 200 200"><circle cx="100" cy="100" r="99" fill="#f0a"/></svg>)";
+    return std::make_shared<rt::SvgArt>(rt::SvgDocument::fromData(svg, key));
+}
+
+class Frames {
+public:
+    Frames() {
+        for (const char* k : {"A", "B", "C", "D"}) {
+            art.push_back(artNamed(std::string("cache:") + k));
+            rt::stage().addChild(art.back());
+        }
+    }
+    // Draws a frame showing only the art listed (0 = A ...); answers the rasters it made.
+    size_t frame(std::vector<int> shown) {
+        for (size_t i = 0; i < art.size(); ++i) art[i]->setVisible(std::find(shown.begin(), shown.end(), int(i)) != shown.end());
+        size_t before = rt::SvgDocument::rastersMade();
+        rt::ContextPtr cr(cairo_create(target.get()));
+        rt::stage().renderTo(cr.get());
+        return rt::SvgDocument::rastersMade() - before;
+    }
+    std::vector<std::shared_ptr<rt::SvgArt>> art;
+    rt::SurfacePtr target{cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1280, 768)};
+};
+
+TEST_F(ArtRaster, TheCacheForgetsTheLeastRecentlyDrawnFirst) {
+    Frames f;
+    ASSERT_EQ(1u, f.frame({0}));
+    const size_t one = rt::SvgDocument::cacheBytes();
+    ASSERT_GT(one, 100000u);
+    rt::SvgDocument::setCacheBudget(3 * one);
+    EXPECT_EQ(1u, f.frame({1}));
+    EXPECT_EQ(0u, f.frame({0}));  // A drawn again: now B is the least recent
+    EXPECT_EQ(1u, f.frame({2}));
+    EXPECT_EQ(1u, f.frame({3}));  // four rasters do not fit: B goes
+    EXPECT_EQ(3 * one, rt::SvgDocument::cacheBytes());
+    EXPECT_EQ(0u, f.frame({0}));
+    EXPECT_EQ(1u, f.frame({1})) << "B was kept, A forgotten";
+}
+
+TEST_F(ArtRaster, WhatAFrameDrawsStaysEvenAboveTheBudget) {
+    Frames f;
+    ASSERT_EQ(1u, f.frame({0}));
+    const size_t one = rt::SvgDocument::cacheBytes();
+    rt::SvgDocument::setCacheBudget(one);
+    EXPECT_EQ(1u, f.frame({0, 1}));
+    // Every frame needs two rasters: they are not made again frame after frame.
+    EXPECT_EQ(0u, f.frame({0, 1}));
+    EXPECT_EQ(0u, f.frame({0, 1}));
+    EXPECT_EQ(2 * one, rt::SvgDocument::cacheBytes());
+    // New screens: what the frames before them drew goes as new art is made.
+    EXPECT_EQ(1u, f.frame({2}));
+    EXPECT_EQ(1u, f.frame({3}));
+    EXPECT_EQ(2 * one, rt::SvgDocument::cacheBytes()) << "only the last two frames' art is kept";
+    EXPECT_EQ(1u, f.frame({0}));
+}
+
+}  // namespace
