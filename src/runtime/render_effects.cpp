@@ -105,6 +105,60 @@ cairo_surface_t* makeGlow(cairo_surface_t* content, const GlowFilter& f, double 
     return glow;
 }
 
+// A shadow's numbers from outside data, made finite and bounded: blurs up to 255 points,
+// 15 passes, strength 255 and a distance of 1000 points.
+DropShadowFilter bounded(const DropShadowFilter& f) {
+    auto fit = [](double v, double lo, double hi, double otherwise) { return std::isfinite(v) ? std::clamp(v, lo, hi) : otherwise; };
+    DropShadowFilter b = f;
+    b.distance = fit(f.distance, -1000, 1000, 0);
+    b.angle = fit(f.angle, -1e6, 1e6, 0);
+    b.alpha = fit(f.alpha, 0, 1, 0);
+    b.blurX = fit(f.blurX, 0, 255, 0);
+    b.blurY = fit(f.blurY, 0, 255, 0);
+    b.strength = fit(f.strength, 0, 255, 0);
+    b.quality = std::clamp(f.quality, 1, 15);
+    return b;
+}
+
+// A drop shadow: the content's alpha (an inner shadow: its absence) moved by the distance,
+// blurred and coloured; an inner shadow is kept only where the content is.
+cairo_surface_t* makeShadow(cairo_surface_t* content, const DropShadowFilter& f, double scale) {
+    int w = cairo_image_surface_get_width(content), h = cairo_image_surface_get_height(content);
+    cairo_surface_t* shadow = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_surface_flush(content);
+    const unsigned char* src = cairo_image_surface_get_data(content);
+    unsigned char* dst = cairo_image_surface_get_data(shadow);
+    int ss = cairo_image_surface_get_stride(content), ds = cairo_image_surface_get_stride(shadow);
+    double rad = f.angle * M_PI / 180;
+    int dx = int(std::lround(f.distance * std::cos(rad) * scale)), dy = int(std::lround(f.distance * std::sin(rad) * scale));
+    auto alphaAt = [&](int x, int y) -> uint32_t {
+        if (x < 0 || y < 0 || x >= w || y >= h) return 0;
+        return reinterpret_cast<const uint32_t*>(src + y * ss)[x] >> 24;
+    };
+    for (int y = 0; y < h; ++y) {
+        auto* drow = reinterpret_cast<uint32_t*>(dst + y * ds);
+        for (int x = 0; x < w; ++x) {
+            uint32_t a = alphaAt(x - dx, y - dy);
+            drow[x] = (f.inner ? 255 - a : a) << 24;
+        }
+    }
+    cairo_surface_mark_dirty(shadow);
+    int rx = int(std::lround(f.blurX * scale / 2)), ry = int(std::lround(f.blurY * scale / 2));
+    blurAlpha(shadow, rx, ry, f.quality);
+    unsigned cr = (f.color >> 16) & 0xFF, cg = (f.color >> 8) & 0xFF, cb = f.color & 0xFF;
+    for (int y = 0; y < h; ++y) {
+        auto* drow = reinterpret_cast<uint32_t*>(dst + y * ds);
+        for (int x = 0; x < w; ++x) {
+            double a = std::min(255.0, (drow[x] >> 24) * f.strength) * f.alpha;
+            if (f.inner) a *= alphaAt(x, y) / 255.0;
+            uint32_t ai = uint32_t(a + 0.5);
+            drow[x] = (ai << 24) | ((cr * ai / 255) << 16) | ((cg * ai / 255) << 8) | (cb * ai / 255);
+        }
+    }
+    cairo_surface_mark_dirty(shadow);
+    return shadow;
+}
+
 }  // namespace
 
 void blurAlpha(cairo_surface_t* s, int radiusX, int radiusY, int passes) {
@@ -141,14 +195,14 @@ const Graphics* simpleMaskOutline(const DisplayObject& m) {
     const Graphics* g = nullptr;
     if (auto* shape = dynamic_cast<const Shape*>(&m)) g = &shape->graphics();
     else if (auto* sprite = dynamic_cast<const Sprite*>(&m); sprite && sprite->numChildren() == 0) g = &sprite->graphics();
-    if (!g || !m.filters().empty() || !m.colorTransform().isIdentity()) return nullptr;
+    if (!g || !m.filterList().empty() || !m.colorTransform().isIdentity()) return nullptr;
     return g;
 }
 }  // namespace
 
 void renderWithEffects(cairo_t* cr, const DisplayObject& obj, const Matrix& device, double alpha) {
     // A mask of one filled outline on an object with no other effect is a clip: no offscreen pass.
-    if (auto m = obj.mask(); m && obj.filters().empty() && obj.colorTransform().isIdentity() &&
+    if (auto m = obj.mask(); m && obj.filterList().empty() && obj.colorTransform().isIdentity() &&
                              obj.blendMode() == BlendMode::Normal) {
         if (const Graphics* g = simpleMaskOutline(*m)) {
             Matrix rel = obj.globalMatrix().inverted() * m->globalMatrix();
@@ -167,6 +221,12 @@ void renderWithEffects(cairo_t* cr, const DisplayObject& obj, const Matrix& devi
     if (Stage* st = obj.stage()) screenScale = st->screenMatrix().scaleX();
     double margin = 0;
     for (auto& f : obj.filters()) margin = std::max(margin, std::max(f.blurX, f.blurY) * screenScale * (1 + f.quality) / 2 + 2);
+    for (auto& any : obj.filterList()) {
+        if (auto* given = std::get_if<DropShadowFilter>(&any); given && !given->inner) {
+            DropShadowFilter f = bounded(*given);
+            margin = std::max(margin, (std::abs(f.distance) + std::max(f.blurX, f.blurY) * (1 + f.quality) / 2) * screenScale + 2);
+        }
+    }
 
     Rect b = device.apply(obj.contentBounds(true));
     IRect want{int(std::floor(b.x - margin)), int(std::floor(b.y - margin)), int(std::ceil(b.width + 2 * margin)) + 2,
@@ -190,7 +250,7 @@ void renderWithEffects(cairo_t* cr, const DisplayObject& obj, const Matrix& devi
         cairo_t* c3 = cairo_create(maskSurf);
         Matrix rel = obj.globalMatrix().inverted() * m->globalMatrix();
         // Without glows the content goes straight through the mask (which carries the alpha).
-        bool direct = obj.filters().empty();
+        bool direct = obj.filterList().empty();
         m->renderContent(c3, Matrix::translation(-area.x, -area.y) * device * rel, direct ? alpha : 1.0);
         cairo_destroy(c3);
         cairo_surface_flush(maskSurf);
@@ -216,19 +276,29 @@ void renderWithEffects(cairo_t* cr, const DisplayObject& obj, const Matrix& devi
 
     cairo_save(cr);
     cairo_identity_matrix(cr);
-    for (auto& f : obj.filters()) {
-        if (f.inner) continue;  // inner glows are not used by the game
-        cairo_surface_t* glow = makeGlow(content, f, screenScale);
-        cairo_set_source_surface(cr, glow, area.x, area.y);
-        cairo_paint_with_alpha(cr, alpha);
-        cairo_surface_destroy(glow);
-    }
+    // Glows and outer shadows under the content, inner shadows over it, each in its turn.
+    auto paintEffects = [&](bool over) {
+        for (auto& any : obj.filterList()) {
+            cairo_surface_t* effect = nullptr;
+            if (auto* f = std::get_if<GlowFilter>(&any)) {
+                if (!over && !f->inner) effect = makeGlow(content, *f, screenScale);  // inner glows are not used by the game
+            } else if (auto* s = std::get_if<DropShadowFilter>(&any); s && s->inner == over) {
+                effect = makeShadow(content, bounded(*s), screenScale);
+            }
+            if (!effect) continue;
+            cairo_set_source_surface(cr, effect, area.x, area.y);
+            cairo_paint_with_alpha(cr, alpha);
+            cairo_surface_destroy(effect);
+        }
+    };
+    paintEffects(false);
     bool knockout = false;
     for (auto& f : obj.filters()) knockout = knockout || f.knockout;
     if (!knockout) {
         cairo_set_source_surface(cr, content, area.x, area.y);
         cairo_paint_with_alpha(cr, alpha);
     }
+    paintEffects(true);
     cairo_restore(cr);
     cairo_surface_destroy(content);
 }
