@@ -426,6 +426,28 @@ TEST_F(Text, ItalicAndRangesOnHtmlTextDraw) {
     EXPECT_EQ(px.end(), std::find(px.begin(), px.end(), 0xFF000000u | html->linkStyle().color));
 }
 
+TEST_F(Text, AFadedFieldFadesItsRangesToo) {
+    // Turned, so that the field is drawn directly rather than from its cached raster.
+    for (double turn : {0.0, 10.0}) {
+        auto root = std::make_shared<rt::Sprite>();
+        auto tf = field("MMMM", 30);
+        rt::TextFormat red;
+        red.color = 0xFF0000;
+        tf->setTextFormat(red, 0, 2);
+        tf->setAlpha(0.5);
+        tf->setRotation(turn);
+        root->addChild(tf);
+        rt::BitmapData bd(400, 200, true, 0);
+        bd.draw(*root);
+        unsigned most = 0;
+        for (int y = 0; y < bd.height(); ++y)
+            for (int x = 0; x < bd.width(); ++x)
+                if ((bd.getPixel32(x, y) & 0xFFFFFF) == 0xFF0000) most = std::max(most, bd.getPixel32(x, y) >> 24);
+        EXPECT_GT(most, 100u) << turn;
+        EXPECT_LE(most, 130u) << turn;
+    }
+}
+
 TEST_F(Text, LengthsAndIndicesCountUtf16Units) {
     struct Case {
         const char* what;
