@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -239,6 +240,90 @@ TEST_F(Render, AGlowSpreadsOutsideTheShapeInItsColour) {
     ko.draw(*root);
     EXPECT_NE(0xFF0000u, ko.getPixel(50, 50));
     EXPECT_GT(alphaOf(ko.getPixel32(37, 50)), 60u);
+}
+
+TEST_F(Render, ADropShadowFallsUnderTheShapeInItsDirection) {
+    auto root = std::make_shared<rt::Sprite>();
+    auto s = square(40, 40, 20, 0xFF0000);
+    root->addChild(s);
+    auto draw = [&](const rt::DropShadowFilter& f) {
+        s->setFilterList({f});
+        auto bd = std::make_shared<rt::BitmapData>(100, 100, true, 0);
+        bd->draw(*root);
+        return bd;
+    };
+    rt::DropShadowFilter base;
+    base.distance = 8;
+    base.color = 0x0000FF;
+    base.blurX = base.blurY = 2;
+    struct Probe {
+        int x, y;
+        unsigned argb;  // within 2 per channel; 0 alpha: nothing there
+    };
+    struct Case {
+        const char* what;
+        double angle, alpha;
+        bool inner;
+        std::vector<Probe> probes;
+    };
+    const std::vector<Case> cases = {
+        {"down and right", 45, 1, false, {{50, 50, 0xFFFF0000}, {63, 63, 0xFF0000FF}, {50, 63, 0xFF0000FF}, {37, 37, 0}, {50, 37, 0}}},
+        {"to the left", 180, 1, false, {{50, 50, 0xFFFF0000}, {35, 50, 0xFF0000FF}, {65, 50, 0}, {50, 63, 0}}},
+        {"up", 270, 1, false, {{50, 35, 0xFF0000FF}, {50, 65, 0}}},
+        {"half opaque", 45, 0.5, false, {{50, 50, 0xFFFF0000}, {63, 63, 0x800000FF}}},
+        {"inner", 45, 1, true, {{41, 50, 0xFF0000FF}, {50, 41, 0xFF0000FF}, {55, 55, 0xFFFF0000}, {58, 50, 0xFFFF0000}, {63, 63, 0}, {37, 50, 0}}},
+    };
+    for (const Case& c : cases) {
+        rt::DropShadowFilter f = base;
+        f.angle = c.angle;
+        f.alpha = c.alpha;
+        f.inner = c.inner;
+        auto bd = draw(f);
+        for (const Probe& p : c.probes) {
+            unsigned got = bd->getPixel32(p.x, p.y);
+            if (alphaOf(p.argb) == 0) EXPECT_EQ(0u, alphaOf(got)) << c.what << " at " << p.x << "," << p.y;
+            else EXPECT_TRUE(near(p.argb, got, 3)) << c.what << " at " << p.x << "," << p.y;
+        }
+    }
+    // The blur softens the shadow's edge; strength makes it denser again.
+    rt::DropShadowFilter soft = base;
+    soft.blurX = soft.blurY = 12;
+    unsigned edge = alphaOf(draw(soft)->getPixel32(66, 66));
+    EXPECT_GT(edge, 10u);
+    EXPECT_LT(edge, 200u);
+    soft.strength = 4;
+    EXPECT_GT(alphaOf(draw(soft)->getPixel32(66, 66)), edge);
+    // Numbers from outside data that no shadow can have are bounded: the shape still draws.
+    rt::DropShadowFilter wild;
+    wild.distance = std::nan("");
+    wild.blurX = 1e12;
+    wild.blurY = -5;
+    wild.strength = std::numeric_limits<double>::infinity();
+    wild.quality = 1000000;
+    EXPECT_TRUE(near(0xFFFF0000, draw(wild)->getPixel32(50, 50)));
+}
+
+TEST_F(Render, GlowsAndShadowsTogetherKeepTheirOrderAndTheGlowList) {
+    auto s = square(40, 40, 20, 0xFF0000);
+    rt::GlowFilter glow;
+    glow.color = 0x00FF00;
+    glow.blurX = glow.blurY = 4;
+    rt::DropShadowFilter shadow;
+    shadow.distance = 10;
+    shadow.blurX = shadow.blurY = 0;
+    s->setFilterList({glow, shadow});
+    ASSERT_EQ(1u, s->filters().size());  // the glows among them
+    EXPECT_EQ(0x00FF00u, s->filters()[0].color);
+    auto root = std::make_shared<rt::Sprite>();
+    root->addChild(s);
+    rt::BitmapData bd(100, 100, true, 0);
+    bd.draw(*root);
+    EXPECT_TRUE(near(0xFFFF0000, bd.getPixel32(50, 50)));
+    EXPECT_EQ(0x00FF00u, bd.getPixel(50, 38));        // the glow above the shape
+    EXPECT_TRUE(near(0xFF000000, bd.getPixel32(66, 66)));  // the shadow below and right (drawn over the glow)
+    // Setting glows replaces every filter.
+    s->setFilters({});
+    EXPECT_TRUE(s->filterList().empty());
 }
 
 TEST_F(Render, BitmapsAndPixelBuffers) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runtime/Runtime.h"
+#include "runtime/Stage.h"
 #include "runtime/TextField.h"
 
 namespace {
@@ -265,6 +266,251 @@ TEST_F(Text, HtmlTextKeepsThePlainTextAndItsLinks) {
     tf->setHtmlText("<b>open <font color=\"#FF0000\">and unclosed");
     EXPECT_EQ("open and unclosed", tf->text());
     EXPECT_GT(tf->textWidth(), 0);
+}
+
+// The UTF-16 index of the first occurrence of `part` in the field's text.
+int indexOf(const rt::TextField& tf, const std::string& part) {
+    size_t at = tf.text().find(part);
+    EXPECT_NE(std::string::npos, at) << part;
+    return rt::byteOffsetToUtf16(tf.text(), at);
+}
+
+TEST_F(Text, APressOnAnEventLinkSendsItsTargetAndNothingElseDoes) {
+    rt::Stage& st = rt::stage();
+    auto holder = std::make_shared<rt::Sprite>();
+    holder->setPosition(100, 50);
+    holder->setScale(1.5);
+    auto tf = std::make_shared<rt::TextField>();
+    tf->setBoxSize(700, 80);
+    rt::TextFormat size;
+    size.size = 24;
+    tf->setTextFormat(size);
+    tf->setHtmlText("Read the <a href=\"event:hndShowPrivacy\">Learn More</a> or <a href=\"https://example.org/\">site</a>");
+    holder->addChild(tf);
+    st.addChild(holder);
+    std::vector<std::string> links;
+    int presses = 0;
+    holder->addEventListener(rt::TextEvent::LINK, rt::ListenerKey::unique(), [&](rt::Event& e) { links.push_back(static_cast<rt::TextEvent&>(e).text); });
+    tf->addEventListener(rt::MouseEvent::MOUSE_DOWN, rt::ListenerKey::unique(), [&](rt::Event&) { ++presses; });
+    // A tap at the centre of a character's box, in stage coordinates.
+    auto tapOn = [&](int index) {
+        std::optional<rt::Rect> box = tf->getCharBoundaries(index);
+        EXPECT_TRUE(box) << index;
+        rt::Point local{box->x + box->width / 2, box->y + box->height / 2};
+        EXPECT_TRUE(box->contains(local.x, local.y));
+        EXPECT_EQ(index, tf->getCharIndexAtPoint(local.x, local.y));
+        rt::Point p = tf->localToGlobal(local);
+        st.pointerDown(p.x, p.y);
+        st.pointerUp(p.x, p.y);
+    };
+    struct Case {
+        const char* on;  // the text tapped
+        std::vector<std::string> links;
+    };
+    const std::vector<Case> cases = {
+        {"Learn", {"hndShowPrivacy"}},
+        {"More", {"hndShowPrivacy"}},
+        {"Read", {}},
+        {" or", {}},
+        {"site", {}},  // other addresses deliver nothing
+    };
+    for (const Case& c : cases) {
+        links.clear();
+        int before = presses;
+        tapOn(indexOf(*tf, c.on) + 1);
+        EXPECT_EQ(c.links, links) << c.on;
+        EXPECT_EQ(before + 1, presses) << c.on;  // the press itself reaches the field in every case
+    }
+    // Beside the text, and on a field that takes no pointer: nothing.
+    links.clear();
+    rt::Point right = tf->localToGlobal({690, 40});
+    st.pointerDown(right.x, right.y);
+    tf->mouseEnabled = false;
+    tapOn(indexOf(*tf, "Learn"));
+    EXPECT_TRUE(links.empty());
+}
+
+TEST_F(Text, FormatsOverARangeDrawThatRangeOnly) {
+    auto tf = field("MMMM MMMM", 30);
+    rt::TextFormat redBold;
+    redBold.color = 0xFF0000;
+    redBold.bold = true;
+    double plainWidth = tf->textWidth();
+    tf->setTextFormat(redBold, 5, 9);
+    EXPECT_GT(tf->textWidth(), plainWidth);
+    // The second word, and only it, is red; the first stays black.
+    auto inkColumns = [](const rt::TextField& t, unsigned rgb) {
+        rt::BitmapData bd(int(t.boxWidth()), int(t.boxHeight()), true, 0);
+        bd.draw(t);
+        std::vector<int> xs;
+        for (int x = 0; x < bd.width(); ++x)
+            for (int y = 0; y < bd.height(); ++y)
+                if (bd.getPixel32(x, y) == (0xFF000000u | rgb)) {
+                    xs.push_back(x);
+                    break;
+                }
+        return xs;
+    };
+    rt::Rect first = *tf->getCharBoundaries(5), last = *tf->getCharBoundaries(8);
+    std::vector<int> red = inkColumns(*tf, 0xFF0000), black = inkColumns(*tf, 0x000000);
+    ASSERT_FALSE(red.empty());
+    ASSERT_FALSE(black.empty());
+    EXPECT_GE(red.front(), int(first.x) - 1);
+    EXPECT_LE(red.back(), int(last.right()) + 1);
+    EXPECT_LT(black.back(), int(first.x));
+    EXPECT_GT(tf->getCharBoundaries(5)->width, tf->getCharBoundaries(0)->width);  // bold is wider
+    // What the range shares, and what a stretch across it does not.
+    EXPECT_EQ(0xFF0000u, tf->getTextFormat(5, 9).color.value());
+    EXPECT_TRUE(tf->getTextFormat(5, 9).bold.value());
+    EXPECT_EQ(0u, tf->getTextFormat(0, 4).color.value());
+    EXPECT_FALSE(tf->getTextFormat(0, 9).color.has_value());
+    EXPECT_EQ(30, tf->getTextFormat(0, 9).size.value());
+    // A format of the whole text reaches into the range; the range keeps what it does not set.
+    rt::TextFormat small;
+    small.size = 20;
+    tf->setTextFormat(small);
+    EXPECT_EQ(20, tf->getTextFormat(5, 9).size.value());
+    EXPECT_EQ(0xFF0000u, tf->getTextFormat(5, 9).color.value());
+    // The text colour recolours everything; new text drops the ranges.
+    tf->setTextColor(0x00AA00);
+    EXPECT_EQ(0x00AA00u, tf->getTextFormat(0, 9).color.value());
+    EXPECT_TRUE(tf->getTextFormat(5, 9).bold.value());
+    tf->setText("MMMM MMMM!");
+    EXPECT_FALSE(tf->getTextFormat(5, 9).bold.value());
+    // Overlapping ranges split and merge; an empty or reversed range changes nothing.
+    rt::TextFormat under, italic;
+    under.underline = true;
+    italic.italic = true;
+    tf->setTextFormat(under, 2, 7);
+    tf->setTextFormat(italic, 4, 10);
+    tf->setTextFormat(redBold, 3, 3);
+    tf->setTextFormat(redBold, 8, 2);
+    EXPECT_TRUE(tf->getTextFormat(2, 4).underline.value());
+    EXPECT_FALSE(tf->getTextFormat(2, 4).italic.value());
+    EXPECT_TRUE(tf->getTextFormat(4, 7).underline.value() && tf->getTextFormat(4, 7).italic.value());
+    EXPECT_FALSE(tf->getTextFormat(7, 10).underline.value());
+    EXPECT_TRUE(tf->getTextFormat(7, 10).italic.value());
+    EXPECT_FALSE(tf->getTextFormat(0, 10).bold.value());
+    // One character by its index alone.
+    tf->setTextFormat(redBold, 0);
+    EXPECT_TRUE(tf->getTextFormat(0, 1).bold.value());
+    EXPECT_FALSE(tf->getTextFormat(1, 2).bold.value());
+}
+
+TEST_F(Text, ItalicAndRangesOnHtmlTextDraw) {
+    auto pixels = [](const rt::TextField& t) {
+        rt::BitmapData bd(int(t.boxWidth()), int(t.boxHeight()), true, 0);
+        bd.draw(t);
+        std::vector<unsigned> px;
+        for (int y = 0; y < bd.height(); ++y)
+            for (int x = 0; x < bd.width(); ++x) px.push_back(bd.getPixel32(x, y));
+        return px;
+    };
+    auto upright = field("Italic", 30);
+    auto slanted = field("Italic", 30);
+    rt::TextFormat it;
+    it.italic = true;
+    slanted->setTextFormat(it);
+    EXPECT_TRUE(slanted->getTextFormat().italic.value());
+    EXPECT_NE(pixels(*upright), pixels(*slanted));
+    auto html = field("", 30);
+    html->setHtmlText("<i>Italic</i>");
+    EXPECT_EQ(pixels(*slanted), pixels(*html));
+    // A range over a link of HTML text takes the range's colour over the link style's.
+    html->setHtmlText("See <a href=\"event:x\">MMM</a>");
+    rt::TextFormat orange;
+    orange.color = 0xFF9715;
+    html->setTextFormat(orange, indexOf(*html, "MMM"), html->length());
+    std::vector<unsigned> px = pixels(*html);
+    EXPECT_NE(px.end(), std::find(px.begin(), px.end(), 0xFFFF9715u));
+    EXPECT_EQ(px.end(), std::find(px.begin(), px.end(), 0xFF000000u | html->linkStyle().color));
+}
+
+TEST_F(Text, AFadedFieldFadesItsRangesToo) {
+    // Turned, so that the field is drawn directly rather than from its cached raster.
+    for (double turn : {0.0, 10.0}) {
+        auto root = std::make_shared<rt::Sprite>();
+        auto tf = field("MMMM", 30);
+        rt::TextFormat red;
+        red.color = 0xFF0000;
+        tf->setTextFormat(red, 0, 2);
+        tf->setAlpha(0.5);
+        tf->setRotation(turn);
+        root->addChild(tf);
+        rt::BitmapData bd(400, 200, true, 0);
+        bd.draw(*root);
+        unsigned most = 0;
+        for (int y = 0; y < bd.height(); ++y)
+            for (int x = 0; x < bd.width(); ++x)
+                if ((bd.getPixel32(x, y) & 0xFFFFFF) == 0xFF0000) most = std::max(most, bd.getPixel32(x, y) >> 24);
+        EXPECT_GT(most, 100u) << turn;
+        EXPECT_LE(most, 130u) << turn;
+    }
+}
+
+TEST_F(Text, LengthsAndIndicesCountUtf16Units) {
+    struct Case {
+        const char* what;
+        std::string text;
+        int length;
+        std::vector<std::pair<int, size_t>> indexToByte;  // UTF-16 index -> byte offset
+    };
+    const std::vector<Case> cases = {
+        {"ASCII", "abc", 3, {{0, 0}, {2, 2}, {3, 3}, {9, 3}, {-1, 0}}},
+        {"accented", "caf\xC3\xA9!", 5, {{3, 3}, {4, 5}}},
+        {"CJK", "\xE4\xBD\xA0\xE5\xA5\xBD\xE5\x90\x97", 3, {{1, 3}, {2, 6}, {3, 9}}},
+        {"one emoji", "\xF0\x9F\x98\x80", 2, {{0, 0}, {2, 4}}},
+        {"emoji between letters", "a\xF0\x9F\x98\x80" "b", 4, {{1, 1}, {3, 5}, {4, 6}}},
+        {"emoji with a skin tone", "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", 4, {{2, 4}}},
+        {"a family joined by ZWJ", "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7", 8,
+         {{2, 4}, {3, 7}, {5, 11}, {6, 14}}},
+        {"CJK and emoji", "\xE4\xBD\xA0\xF0\x9F\x98\x80\xE5\xA5\xBD", 4, {{1, 3}, {3, 7}}},
+        {"empty", "", 0, {{0, 0}, {5, 0}}},
+    };
+    for (const Case& c : cases) {
+        auto tf = field(c.text);
+        EXPECT_EQ(c.length, tf->length()) << c.what;
+        EXPECT_EQ(c.length, rt::utf16Length(c.text)) << c.what;
+        for (auto [index, byte] : c.indexToByte) {
+            EXPECT_EQ(byte, rt::utf16ToByteOffset(c.text, index)) << c.what << " @" << index;
+            if (index >= 0 && index <= c.length) {
+                EXPECT_EQ(index, rt::byteOffsetToUtf16(c.text, byte)) << c.what << " @" << index;
+            }
+        }
+        // Every character has a box, one after the other on the line; none past the end.
+        double lastX = -1;
+        for (int i = 0; i < c.length; ++i) {
+            std::optional<rt::Rect> box = tf->getCharBoundaries(i);
+            ASSERT_TRUE(box) << c.what << " @" << i;
+            EXPECT_GE(box->x, lastX) << c.what << " @" << i;
+            lastX = box->x;
+        }
+        EXPECT_FALSE(tf->getCharBoundaries(c.length)) << c.what;
+        EXPECT_FALSE(tf->getCharBoundaries(-1)) << c.what;
+    }
+    // Inside a surrogate pair: the start of its character, or its end when rounding up.
+    const std::string pair = "a\xF0\x9F\x98\x80" "b";
+    EXPECT_EQ(1u, rt::utf16ToByteOffset(pair, 2));
+    EXPECT_EQ(5u, rt::utf16ToByteOffset(pair, 2, true));
+    EXPECT_EQ(1, rt::byteOffsetToUtf16(pair, 3));
+    // A range that ends inside a pair covers the whole character.
+    auto tf = field(pair, 30);
+    rt::TextFormat red;
+    red.color = 0xFF0000;
+    tf->setTextFormat(red, 0, 2);
+    EXPECT_EQ(0xFF0000u, tf->getTextFormat(1, 3).color.value());
+    EXPECT_EQ(0u, tf->getTextFormat(3, 4).color.value());
+    // Ranges after an emoji land on the characters a reader counts.
+    auto mixed = field("\xF0\x9F\x98\x80 MMM \xE4\xBD\xA0\xE5\xA5\xBD", 30);
+    rt::TextFormat big;
+    big.size = 60;
+    mixed->setTextFormat(big, indexOf(*mixed, "\xE4\xBD\xA0"), mixed->length());
+    EXPECT_NEAR(mixed->getCharBoundaries(4)->height, mixed->getCharBoundaries(5)->height, 1e-6);  // "M" and "M"
+    EXPECT_GT(mixed->getCharBoundaries(7)->width, 1.5 * mixed->getCharBoundaries(4)->width);       // the big CJK
+    // Bytes that are not UTF-8 become replacement characters: one unit each.
+    auto broken = field("a\xFF" "b");
+    EXPECT_EQ("a\xEF\xBF\xBD" "b", broken->text());
+    EXPECT_EQ(3, broken->length());
 }
 
 TEST_F(Text, HostileHtmlTextIsReadInOnePassAndNeverBreaksTheField) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "runtime/Events.h"
@@ -55,6 +56,22 @@ struct GlowFilter {
     bool inner = false, knockout = false;
 };
 
+// A shadow of the object's shape, offset by `distance` points of the design canvas in the
+// direction `angle` (degrees, clockwise from the x axis: 45 is down and right), blurred and
+// drawn under the object; an inner shadow falls inside the object's shape, over it.
+struct DropShadowFilter {
+    double distance = 4, angle = 45;
+    unsigned color = 0x000000;
+    double alpha = 1;       // values above 1 count as fully opaque
+    double blurX = 4, blurY = 4;
+    double strength = 1;
+    int quality = 1;        // blur passes
+    bool inner = false;
+};
+
+// Filters in the order they were given; each one's effect comes from the object itself.
+using BitmapFilter = std::variant<GlowFilter, DropShadowFilter>;
+
 class DisplayObject : public EventDispatcher {
 public:
     DisplayObject();
@@ -94,8 +111,17 @@ public:
     void setBlendMode(BlendMode m) { blendMode_ = m; }
     const ColorTransform& colorTransform() const { return colorTransform_; }
     void setColorTransform(const ColorTransform& ct) { colorTransform_ = ct; }
-    const std::vector<GlowFilter>& filters() const { return filters_; }
-    void setFilters(std::vector<GlowFilter> f) { filters_ = std::move(f); }
+    // Every filter of the object, in order.
+    const std::vector<BitmapFilter>& filterList() const { return filters_; }
+    void setFilterList(std::vector<BitmapFilter> f) {
+        filters_ = std::move(f);
+        glows_.clear();
+        for (auto& any : filters_)
+            if (auto* g = std::get_if<GlowFilter>(&any)) glows_.push_back(*g);
+    }
+    // The glows among the filters; setting them replaces every filter.
+    const std::vector<GlowFilter>& filters() const { return glows_; }
+    void setFilters(std::vector<GlowFilter> f) { setFilterList({f.begin(), f.end()}); }
 
     // Masking: the mask is drawn nowhere itself; this object shows only where it has pixels.
     std::shared_ptr<DisplayObject> mask() const { return mask_; }
@@ -176,7 +202,8 @@ private:
     bool visible_ = true;
     BlendMode blendMode_ = BlendMode::Normal;
     ColorTransform colorTransform_;
-    std::vector<GlowFilter> filters_;
+    std::vector<BitmapFilter> filters_;
+    std::vector<GlowFilter> glows_;  // the glows of filters_
     std::shared_ptr<DisplayObject> mask_;
     std::weak_ptr<DisplayObject> maskOf_;
     std::weak_ptr<DisplayObjectContainer> parent_;

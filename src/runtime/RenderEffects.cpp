@@ -108,6 +108,62 @@ SurfacePtr makeGlow(cairo_surface_t* content, const GlowFilter& f, double scale)
     return glowPtr;
 }
 
+// A shadow's numbers from outside data, made finite and bounded: blurs up to 255 points,
+// 15 passes, strength 255 and a distance of 1000 points.
+DropShadowFilter bounded(const DropShadowFilter& f) {
+    auto fit = [](double v, double lo, double hi, double otherwise) { return std::isfinite(v) ? std::clamp(v, lo, hi) : otherwise; };
+    DropShadowFilter b = f;
+    b.distance = fit(f.distance, -1000, 1000, 0);
+    b.angle = fit(f.angle, -1e6, 1e6, 0);
+    b.alpha = fit(f.alpha, 0, 1, 0);
+    b.blurX = fit(f.blurX, 0, 255, 0);
+    b.blurY = fit(f.blurY, 0, 255, 0);
+    b.strength = fit(f.strength, 0, 255, 0);
+    b.quality = std::clamp(f.quality, 1, 15);
+    return b;
+}
+
+// A drop shadow: the content's alpha (an inner shadow: its absence) moved by the distance,
+// blurred and coloured; an inner shadow is kept only where the content is.
+SurfacePtr makeShadow(cairo_surface_t* content, const DropShadowFilter& f, double scale) {
+    int w = cairo_image_surface_get_width(content), h = cairo_image_surface_get_height(content);
+    SurfacePtr shadowPtr = makeImageSurface(CAIRO_FORMAT_ARGB32, w, h, "shadow");
+    if (!shadowPtr) return nullptr;
+    cairo_surface_t* shadow = shadowPtr.get();
+    cairo_surface_flush(content);
+    const unsigned char* src = cairo_image_surface_get_data(content);
+    unsigned char* dst = cairo_image_surface_get_data(shadow);
+    int ss = cairo_image_surface_get_stride(content), ds = cairo_image_surface_get_stride(shadow);
+    double rad = f.angle * M_PI / 180;
+    int dx = int(std::lround(f.distance * std::cos(rad) * scale)), dy = int(std::lround(f.distance * std::sin(rad) * scale));
+    auto alphaAt = [&](int x, int y) -> uint32_t {
+        if (x < 0 || y < 0 || x >= w || y >= h) return 0;
+        return reinterpret_cast<const uint32_t*>(src + y * ss)[x] >> 24;
+    };
+    for (int y = 0; y < h; ++y) {
+        auto* drow = reinterpret_cast<uint32_t*>(dst + y * ds);
+        for (int x = 0; x < w; ++x) {
+            uint32_t a = alphaAt(x - dx, y - dy);
+            drow[x] = (f.inner ? 255 - a : a) << 24;
+        }
+    }
+    cairo_surface_mark_dirty(shadow);
+    int rx = int(std::lround(f.blurX * scale / 2)), ry = int(std::lround(f.blurY * scale / 2));
+    blurAlpha(shadow, rx, ry, f.quality);
+    unsigned cr = (f.color >> 16) & 0xFF, cg = (f.color >> 8) & 0xFF, cb = f.color & 0xFF;
+    for (int y = 0; y < h; ++y) {
+        auto* drow = reinterpret_cast<uint32_t*>(dst + y * ds);
+        for (int x = 0; x < w; ++x) {
+            double a = std::min(255.0, (drow[x] >> 24) * f.strength) * f.alpha;
+            if (f.inner) a *= alphaAt(x, y) / 255.0;
+            uint32_t ai = uint32_t(a + 0.5);
+            drow[x] = (ai << 24) | ((cr * ai / 255) << 16) | ((cg * ai / 255) << 8) | (cb * ai / 255);
+        }
+    }
+    cairo_surface_mark_dirty(shadow);
+    return shadowPtr;
+}
+
 }  // namespace
 
 void blurAlpha(cairo_surface_t* s, int radiusX, int radiusY, int passes) {
@@ -144,7 +200,7 @@ const Graphics* simpleMaskOutline(const DisplayObject& m) {
     const Graphics* g = nullptr;
     if (auto* shape = dynamic_cast<const Shape*>(&m)) g = &shape->graphics();
     else if (auto* sprite = dynamic_cast<const Sprite*>(&m); sprite && sprite->numChildren() == 0) g = &sprite->graphics();
-    if (!g || !m.filters().empty() || !m.colorTransform().isIdentity()) return nullptr;
+    if (!g || !m.filterList().empty() || !m.colorTransform().isIdentity()) return nullptr;
     return g;
 }
 }  // namespace
@@ -158,7 +214,7 @@ void renderWithEffects(cairo_t* cr, const DisplayObject& obj, const Matrix& devi
         if (!drawableMatrix(device * rel)) return;
     }
     // A mask of one filled outline on an object with no other effect is a clip: no offscreen pass.
-    if (m && obj.filters().empty() && obj.colorTransform().isIdentity() && obj.blendMode() == BlendMode::Normal) {
+    if (m && obj.filterList().empty() && obj.colorTransform().isIdentity() && obj.blendMode() == BlendMode::Normal) {
         if (const Graphics* g = simpleMaskOutline(*m)) {
             cairo_save(cr);
             applyMatrix(cr, device * rel);
@@ -175,6 +231,12 @@ void renderWithEffects(cairo_t* cr, const DisplayObject& obj, const Matrix& devi
     if (Stage* st = obj.stage()) screenScale = st->screenMatrix().scaleX();
     double margin = 0;
     for (auto& f : obj.filters()) margin = std::max(margin, std::max(f.blurX, f.blurY) * screenScale * (1 + f.quality) / 2 + 2);
+    for (auto& any : obj.filterList()) {
+        if (auto* given = std::get_if<DropShadowFilter>(&any); given && !given->inner) {
+            DropShadowFilter f = bounded(*given);
+            margin = std::max(margin, (std::abs(f.distance) + std::max(f.blurX, f.blurY) * (1 + f.quality) / 2) * screenScale + 2);
+        }
+    }
 
     // Glows reach beyond the clip: keep the margin so that edges blur correctly.
     Rect b = device.apply(obj.contentBounds(true));
@@ -199,7 +261,7 @@ void renderWithEffects(cairo_t* cr, const DisplayObject& obj, const Matrix& devi
         SurfacePtr maskSurf = makeImageSurface(CAIRO_FORMAT_A8, area.w, area.h, "mask");
         if (!maskSurf) return;
         // Without glows the content goes straight through the mask (which carries the alpha).
-        bool direct = obj.filters().empty();
+        bool direct = obj.filterList().empty();
         {
             ContextPtr c3 = makeContext(maskSurf.get(), "mask");
             if (!c3) return;
@@ -230,19 +292,28 @@ void renderWithEffects(cairo_t* cr, const DisplayObject& obj, const Matrix& devi
 
     cairo_save(cr);
     cairo_identity_matrix(cr);
-    for (auto& f : obj.filters()) {
-        if (f.inner) continue;  // inner glows are not used by the game
-        SurfacePtr glow = makeGlow(content.get(), f, screenScale);
-        if (!glow) continue;
-        cairo_set_source_surface(cr, glow.get(), area.x, area.y);
-        cairo_paint_with_alpha(cr, alpha);
-    }
+    // Glows and outer shadows under the content, inner shadows over it, each in its turn.
+    auto paintEffects = [&](bool over) {
+        for (auto& any : obj.filterList()) {
+            SurfacePtr effect;
+            if (auto* f = std::get_if<GlowFilter>(&any)) {
+                if (!over && !f->inner) effect = makeGlow(content.get(), *f, screenScale);  // inner glows are not used by the game
+            } else if (auto* sh = std::get_if<DropShadowFilter>(&any); sh && sh->inner == over) {
+                effect = makeShadow(content.get(), bounded(*sh), screenScale);
+            }
+            if (!effect) continue;
+            cairo_set_source_surface(cr, effect.get(), area.x, area.y);
+            cairo_paint_with_alpha(cr, alpha);
+        }
+    };
+    paintEffects(false);
     bool knockout = false;
     for (auto& f : obj.filters()) knockout = knockout || f.knockout;
     if (!knockout) {
         cairo_set_source_surface(cr, content.get(), area.x, area.y);
         cairo_paint_with_alpha(cr, alpha);
     }
+    paintEffects(true);
     cairo_restore(cr);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Rendering of display objects that need an offscreen pass: the layer blend mode, masks,
-// colour transforms and glow filters. A mask that is one filled outline (a Shape, or a Sprite
-// with only graphics) on an object without other effects is drawn as a clip instead.
+// colour transforms, glows and drop shadows. A mask that is one filled outline (a Shape, or a
+// Sprite with only graphics) on an object without other effects is drawn as a clip instead.
 #include <cairo.h>
 
 #include "runtime/Display.h"

@@ -15,10 +15,56 @@ void TextFormat::merge(const TextFormat& o) {
     if (o.font) font = o.font;
     if (o.size) size = o.size;
     if (o.bold) bold = o.bold;
+    if (o.italic) italic = o.italic;
     if (o.color) color = o.color;
     if (o.align) align = o.align;
     if (o.underline) underline = o.underline;
     if (o.url) url = o.url;
+}
+
+namespace {
+// The bytes of the UTF-8 sequence starting with `lead` (1 for a byte that starts none).
+size_t sequenceLength(unsigned char lead) {
+    if (lead < 0xC2) return 1;
+    if (lead < 0xE0) return 2;
+    if (lead < 0xF0) return 3;
+    if (lead < 0xF5) return 4;
+    return 1;
+}
+}  // namespace
+
+int utf16Length(std::string_view t) {
+    int units = 0;
+    for (size_t i = 0; i < t.size();) {
+        size_t n = std::min(sequenceLength(static_cast<unsigned char>(t[i])), t.size() - i);
+        units += n == 4 ? 2 : 1;
+        i += n;
+    }
+    return units;
+}
+
+size_t utf16ToByteOffset(std::string_view t, int index, bool roundUp) {
+    int units = 0;
+    size_t i = 0;
+    while (i < t.size() && units < index) {
+        size_t n = std::min(sequenceLength(static_cast<unsigned char>(t[i])), t.size() - i);
+        int u = n == 4 ? 2 : 1;
+        if (units + u > index && !roundUp) break;  // inside a surrogate pair
+        units += u;
+        i += n;
+    }
+    return i;
+}
+
+int byteOffsetToUtf16(std::string_view t, size_t offset) {
+    int units = 0;
+    for (size_t i = 0; i < t.size();) {
+        size_t n = std::min(sequenceLength(static_cast<unsigned char>(t[i])), t.size() - i);
+        if (i + n > offset) break;
+        units += n == 4 ? 2 : 1;
+        i += n;
+    }
+    return units;
 }
 
 PangoContext* sharedPangoContext() {
@@ -42,6 +88,7 @@ TextField::TextField() {
     defaultTextFormat.font = DEFAULT_FONT;
     defaultTextFormat.size = 12;
     defaultTextFormat.bold = false;
+    defaultTextFormat.italic = false;
     defaultTextFormat.color = 0x000000;
     defaultTextFormat.align = "left";
     defaultTextFormat.underline = false;
@@ -76,7 +123,14 @@ void TextField::dropRaster() const {
 
 void TextField::setText(std::string t) {
     takeDefaultFormat();
+    if (!g_utf8_validate(t.data(), gssize(t.size()), nullptr)) {
+        // Pango lays out only valid UTF-8; bytes that are none become replacement characters.
+        gchar* valid = g_utf8_make_valid(t.data(), gssize(t.size()));
+        t = valid;
+        g_free(valid);
+    }
     if (t == text_ && !isHtml_) return;
+    runs_.clear();
     text_ = std::move(t);
     html_ = text_;
     isHtml_ = false;
@@ -290,17 +344,53 @@ void TextField::setHtmlText(std::string html) {
     }
     while (!plain.empty() && plain.back() == '\n') plain.pop_back();
     text_ = plain;
+    runs_.clear();
     invalidate();
 }
 
-int TextField::length() const {
-    return int(g_utf8_strlen(text_.c_str(), -1));
-}
+int TextField::length() const { return utf16Length(text_); }
 
 TextFormat TextField::getTextFormat() const { return format_; }
 
+namespace {
+// The fields of `a` that `b` has with the same value.
+TextFormat shared(const TextFormat& a, const TextFormat& b) {
+    TextFormat r;
+    if (a.font == b.font) r.font = a.font;
+    if (a.size == b.size) r.size = a.size;
+    if (a.bold == b.bold) r.bold = a.bold;
+    if (a.italic == b.italic) r.italic = a.italic;
+    if (a.color == b.color) r.color = a.color;
+    if (a.align == b.align) r.align = a.align;
+    if (a.underline == b.underline) r.underline = a.underline;
+    if (a.url == b.url) r.url = a.url;
+    return r;
+}
+}  // namespace
+
+TextFormat TextField::getTextFormat(int begin, int end) const {
+    int len = length();
+    begin = std::clamp(begin, 0, len);
+    end = std::clamp(end, begin, len);
+    if (begin == end) return format_;
+    std::optional<TextFormat> common;
+    auto meet = [&](const TextFormat& f) { common = common ? shared(*common, f) : f; };
+    int cursor = begin;  // the first index not yet met
+    for (const FormatRun& r : runs_) {
+        if (r.end <= begin || r.begin >= end) continue;
+        if (cursor < r.begin) meet(format_);  // a stretch without a range format
+        TextFormat f = format_;
+        f.merge(r.format);
+        meet(f);
+        cursor = r.end;
+    }
+    if (cursor < end) meet(format_);
+    return *common;
+}
+
 void TextField::setTextColor(unsigned rgb) {
     format_.color = rgb & 0xFFFFFF;
+    for (FormatRun& r : runs_) r.format.color.reset();
     invalidate();
 }
 
@@ -312,6 +402,54 @@ void TextField::setLinkStyle(const LinkStyle& ls) {
 
 void TextField::setTextFormat(const TextFormat& f) {
     format_.merge(f);
+    for (FormatRun& r : runs_) r.format.merge(f);
+    invalidate();
+}
+
+void TextField::setTextFormat(const TextFormat& given, int begin, int end) {
+    if (begin < 0) {
+        setTextFormat(given);
+        return;
+    }
+    if (end < 0) end = begin + 1;
+    int len = length();
+    begin = std::clamp(begin, 0, len);
+    end = std::clamp(end, begin, len);
+    if (begin == end) return;
+    // A range never splits a character: ends inside a surrogate pair take in all of it.
+    begin = byteOffsetToUtf16(text_, utf16ToByteOffset(text_, begin));
+    end = byteOffsetToUtf16(text_, utf16ToByteOffset(text_, end, true));
+    TextFormat f = given;
+    f.align.reset();
+    std::vector<FormatRun> next;
+    int cursor = begin;  // the first index of [begin, end) not yet in a run
+    for (const FormatRun& r : runs_) {
+        if (r.end <= begin) {
+            next.push_back(r);
+            continue;
+        }
+        if (r.begin >= end) {
+            if (cursor < end) next.push_back({cursor, end, f});
+            cursor = end;
+            next.push_back(r);
+            continue;
+        }
+        if (r.begin < begin) next.push_back({r.begin, begin, r.format});
+        int from = std::max(r.begin, begin), to = std::min(r.end, end);
+        if (cursor < from) next.push_back({cursor, from, f});
+        TextFormat merged = r.format;
+        merged.merge(f);
+        next.push_back({from, to, merged});
+        cursor = to;
+        if (r.end > end) next.push_back({end, r.end, r.format});
+    }
+    if (cursor < end) next.push_back({cursor, end, f});
+    // Neighbours of one format become one run.
+    runs_.clear();
+    for (FormatRun& r : next) {
+        if (!runs_.empty() && runs_.back().end == r.begin && runs_.back().format == r.format) runs_.back().end = r.end;
+        else runs_.push_back(std::move(r));
+    }
     invalidate();
 }
 
@@ -413,6 +551,7 @@ PangoLayout* TextField::layout() const {
     PangoFontDescription* fd = pango_font_description_from_string(format_.font.value_or(DEFAULT_FONT).c_str());
     pango_font_description_set_absolute_size(fd, std::max(0.5, format_.size.value_or(12)) * PANGO_SCALE);
     pango_font_description_set_weight(fd, format_.bold.value_or(false) ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(fd, format_.italic.value_or(false) ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
     pango_layout_set_font_description(layout_, fd);
     pango_font_description_free(fd);
     std::string al = format_.align.value_or("left");
@@ -439,10 +578,32 @@ PangoLayout* TextField::layout() const {
         pango_layout_get_extents(layout_, nullptr, &natural);
         pango_layout_set_width(layout_, std::max(inner, natural.width + PANGO_SCALE));
     }
-    if (format_.underline.value_or(false)) {
+    if (format_.underline.value_or(false) || !runs_.empty()) {
         PangoAttrList* attrs = pango_layout_get_attributes(layout_);
         PangoAttrList* mine = attrs ? pango_attr_list_copy(attrs) : pango_attr_list_new();
-        pango_attr_list_insert(mine, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+        if (format_.underline.value_or(false)) pango_attr_list_insert(mine, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+        // Ranges win over the whole field and over the HTML text's own formatting.
+        std::string_view shown = pango_layout_get_text(layout_);
+        for (const FormatRun& r : runs_) {
+            guint from = guint(utf16ToByteOffset(shown, r.begin)), to = guint(utf16ToByteOffset(shown, r.end, true));
+            if (from >= to) continue;
+            auto put = [&](PangoAttribute* a) {
+                a->start_index = from;
+                a->end_index = to;
+                pango_attr_list_change(mine, a);
+            };
+            const TextFormat& f = r.format;
+            if (f.font) put(pango_attr_family_new(f.font->c_str()));
+            if (f.size) put(pango_attr_size_new_absolute(int(std::clamp(*f.size, 0.5, double(MAX_FONT_SIZE)) * PANGO_SCALE)));
+            if (f.bold) put(pango_attr_weight_new(*f.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL));
+            if (f.italic) put(pango_attr_style_new(*f.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL));
+            if (f.underline) put(pango_attr_underline_new(*f.underline ? PANGO_UNDERLINE_SINGLE : PANGO_UNDERLINE_NONE));
+            if (f.color) {
+                auto channel = [&](int shift) { return guint16(((*f.color >> shift) & 0xFF) * 257); };
+                put(pango_attr_foreground_new(channel(16), channel(8), channel(0)));
+            }
+            if (f.url) links_.push_back({{int(from), int(to)}, *f.url});
+        }
         pango_layout_set_attributes(layout_, mine);
         pango_attr_list_unref(mine);
     }
@@ -496,6 +657,14 @@ Rect TextField::contentBounds(bool) const {
 bool TextField::hitSelf(double lx, double ly) const { return contentBounds(false).contains(lx, ly); }
 
 void TextField::paintBox(cairo_t* cr, const Rect& box, double alpha) const {
+    if (alpha < 1) {
+        // The field fades as one: colours of ranges and links carry no alpha of their own.
+        cairo_push_group(cr);
+        paintBox(cr, box, 1);
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, alpha);
+        return;
+    }
     if (background) {
         setSourceRgb(cr, backgroundColor, alpha);
         cairo_rectangle(cr, 0, 0, box.width, box.height);
@@ -573,15 +742,57 @@ void TextField::renderSelf(cairo_t* cr, const Matrix& device, double alpha) cons
     cairo_restore(cr);
 }
 
+int TextField::byteIndexAt(double lx, double ly) const {
+    // Far outside any layout (and never a NaN) before the conversion to Pango units.
+    if (!std::isfinite(lx) || !std::isfinite(ly)) return -1;
+    constexpr double FAR = 1e6;
+    int px = int(std::clamp(lx - 2, -FAR, FAR) * PANGO_SCALE), py = int(std::clamp(ly - 2, -FAR, FAR) * PANGO_SCALE);
+    int index = 0, trailing = 0;
+    if (!pango_layout_xy_to_index(layout(), px, py, &index, &trailing)) return -1;
+    return index;
+}
+
 std::string TextField::linkAt(double lx, double ly) const {
     layout();
     if (links_.empty()) return "";
-    int index = 0, trailing = 0;
-    if (!pango_layout_xy_to_index(layout(), int((lx - 2) * PANGO_SCALE), int((ly - 2) * PANGO_SCALE), &index, &trailing))
-        return "";
+    int index = byteIndexAt(lx, ly);
+    if (index < 0) return "";
     for (auto& [range, url] : links_)
         if (index >= range.first && index < range.second) return url;
     return "";
+}
+
+int TextField::getCharIndexAtPoint(double lx, double ly) const {
+    int index = byteIndexAt(lx, ly);
+    return index < 0 ? -1 : byteOffsetToUtf16(pango_layout_get_text(layout()), size_t(index));
+}
+
+std::optional<Rect> TextField::getCharBoundaries(int index) const {
+    std::string_view shown = pango_layout_get_text(layout());
+    if (index < 0 || index >= utf16Length(shown)) return std::nullopt;
+    PangoRectangle r;
+    pango_layout_index_to_pos(layout(), int(utf16ToByteOffset(shown, index)), &r);
+    double x = double(r.x) / PANGO_SCALE, w = double(r.width) / PANGO_SCALE;
+    if (w < 0) {  // right to left
+        x += w;
+        w = -w;
+    }
+    return Rect{x + 2, double(r.y) / PANGO_SCALE + 2, w, double(r.height) / PANGO_SCALE};
+}
+
+bool TextField::dispatchEvent(Event& e) {
+    auto* press = e.type == MouseEvent::MOUSE_DOWN && !e.target ? dynamic_cast<MouseEvent*>(&e) : nullptr;
+    if (!press) return DisplayObject::dispatchEvent(e);
+    auto hold = weak_from_this().lock();  // listeners may let the field go
+    bool result = DisplayObject::dispatchEvent(e);
+    std::string url = linkAt(press->localX, press->localY);
+    constexpr std::string_view EVENT_SCHEME = "event:";
+    if (url.compare(0, EVENT_SCHEME.size(), EVENT_SCHEME) == 0) {
+        TextEvent link(TextEvent::LINK, true);
+        link.text = url.substr(EVENT_SCHEME.size());
+        DisplayObject::dispatchEvent(link);
+    }
+    return result;
 }
 
 }  // namespace rt
