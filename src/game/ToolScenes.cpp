@@ -127,7 +127,7 @@ struct ToolScenes::ClipStep {
     int frame = 0;  // Goto, PlayFrom
 };
 
-enum class Use {
+enum class ToolScenes::Use {
     Drop,    // dropped on the target hit1 (a move or a release over it)
     Stroke,  // drawn through hh1, hh2 and hh3 in order, one point a move
     Rub,     // worked over hit1 until the bar is full, one bar frame a working move

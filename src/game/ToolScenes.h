@@ -113,7 +113,8 @@ public:
     void dropFun();  // the tool clip is put away (frame 1, x 1600), the pointer shows
 
 private:
-    struct Tool;   // one tool of a scene's table
+    enum class Use;  // how a tool is used
+    struct Tool;     // one tool of a scene's table
     struct Scene;  // what a scene's steps are fed with
     static const Scene& sceneA();
     static const Scene& sceneB();
