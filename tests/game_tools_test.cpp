@@ -26,6 +26,7 @@
 namespace {
 
 using game::ToolScenes;
+using library::ToolClips;
 
 class ToolScenesTest : public ::testing::Test {
 protected:
@@ -147,9 +148,9 @@ protected:
     void takeBrush() { moveTo({420, 300}); }
     // The brush picked up from the close-up and worked until the bar is full.
     void brushTeeth() {
-        ASSERT_TRUE(until([&] { return frameOf("arrowMc") == ToolScenes::HINT_BRUSH; }));
+        ASSERT_TRUE(until([&] { return frameOf("arrowMc") == ToolClips::HINT_BRUSH; }));
         takeBrush();
-        rub(ToolScenes::BAR_END_BRUSH - 1);
+        rub(ToolClips::BAR_END_BRUSH - 1);
     }
     // Waits for tool n of the scene to be offered, and picks it up.
     void take(const std::string& tool) {
@@ -192,18 +193,18 @@ TEST_F(ToolScenesTest, ToolsNotOfferedIgnorePressAndPointer) {
     for (const char* other : {"washMc1.tool2", "washMc1.tool5"}) {
         over(other);
         pressAt(other);
-        EXPECT_EQ(ToolScenes::DRAG_REST, frameOf("dragMc")) << other;
+        EXPECT_EQ(ToolClips::DRAG_REST, frameOf("dragMc")) << other;
         EXPECT_TRUE(find(other)->visible()) << other;
     }
     over("washMc1.tool1");  // passing over the offered one is enough
     EXPECT_FALSE(find("washMc1.tool1")->visible());
     EXPECT_TRUE(find("zMc")->visible());
-    EXPECT_EQ(ToolScenes::DRAG_REST, frameOf("dragMc"));  // handed back after the close-up
+    EXPECT_EQ(ToolClips::DRAG_REST, frameOf("dragMc"));  // handed back after the close-up
     ms(1099);
-    EXPECT_EQ(ToolScenes::DRAG_REST, frameOf("dragMc"));
+    EXPECT_EQ(ToolClips::DRAG_REST, frameOf("dragMc"));
     ms(1);
-    EXPECT_EQ(ToolScenes::DRAG_TUBE, frameOf("dragMc"));
-    EXPECT_EQ(ToolScenes::HINT_STROKE_OR_START, frameOf("arrowMc"));
+    EXPECT_EQ(ToolClips::DRAG_TUBE, frameOf("dragMc"));
+    EXPECT_EQ(ToolClips::HINT_STROKE_OR_START, frameOf("arrowMc"));
     EXPECT_TRUE(rt::stage().pointerHidden());
 }
 
@@ -240,16 +241,16 @@ TEST_F(ToolScenesTest, TubeStrokePassesThePointsOnlyInOrder) {
     EXPECT_EQ(0, tools->starthit2);
     EXPECT_FALSE(tools->drawing2);
     EXPECT_TRUE(clip("zMc.pMc").isPlaying());
-    EXPECT_EQ(ToolScenes::DRAG_REST, frameOf("dragMc"));
-    EXPECT_EQ(ToolScenes::HINT_NONE, frameOf("arrowMc"));
+    EXPECT_EQ(ToolClips::DRAG_REST, frameOf("dragMc"));
+    EXPECT_EQ(ToolClips::HINT_NONE, frameOf("arrowMc"));
 
     // The paste runs out onto the bristles; 700 ms after its last frame the brush is offered.
     ASSERT_TRUE(until([&] { return frameOf("zMc.pMc") == 31; }));
     EXPECT_FALSE(clip("zMc.pMc").isPlaying());
     ms(690);
-    EXPECT_EQ(ToolScenes::HINT_NONE, frameOf("arrowMc"));
+    EXPECT_EQ(ToolClips::HINT_NONE, frameOf("arrowMc"));
     ms(10);
-    EXPECT_EQ(ToolScenes::HINT_BRUSH, frameOf("arrowMc"));
+    EXPECT_EQ(ToolClips::HINT_BRUSH, frameOf("arrowMc"));
     EXPECT_TRUE(enabled("arrowMc.btn1"));
     EXPECT_EQ(1, count("play", "Lidopen"));
     EXPECT_EQ(1, count("play", "Toothpaste"));
@@ -258,11 +259,11 @@ TEST_F(ToolScenesTest, TubeStrokePassesThePointsOnlyInOrder) {
 TEST_F(ToolScenesTest, BrushingFillsTheBarByWorkingMovesAndDrivesTheLoopSound) {
     toTubeStroke();
     strokeTube();
-    ASSERT_TRUE(until([&] { return frameOf("arrowMc") == ToolScenes::HINT_BRUSH; }));
+    ASSERT_TRUE(until([&] { return frameOf("arrowMc") == ToolClips::HINT_BRUSH; }));
     takeBrush();
-    EXPECT_EQ(ToolScenes::DRAG_BRUSH, frameOf("dragMc"));
-    EXPECT_EQ(ToolScenes::MODEL_BRUSHING, frameOf("washMc1.modMc"));
-    EXPECT_EQ(ToolScenes::PANEL_BRUSH, frameOf("loadMc"));
+    EXPECT_EQ(ToolClips::DRAG_BRUSH, frameOf("dragMc"));
+    EXPECT_EQ(ToolClips::MODEL_BRUSHING, frameOf("washMc1.modMc"));
+    EXPECT_EQ(ToolClips::PANEL_BRUSH, frameOf("loadMc"));
     EXPECT_EQ(1, bar());
 
     // Moves off the target neither fill the bar nor arm the loop.
@@ -296,19 +297,19 @@ TEST_F(ToolScenesTest, BrushingFillsTheBarByWorkingMovesAndDrivesTheLoopSound) {
     EXPECT_EQ(3, bar());
 
     // 99 working moves in all fill the bar to its frame 100.
-    rub(ToolScenes::BAR_END_BRUSH - 4);
-    EXPECT_EQ(ToolScenes::BAR_END_BRUSH - 1, bar());
-    EXPECT_EQ(ToolScenes::DRAG_BRUSH, frameOf("dragMc"));
+    rub(ToolClips::BAR_END_BRUSH - 4);
+    EXPECT_EQ(ToolClips::BAR_END_BRUSH - 1, bar());
+    EXPECT_EQ(ToolClips::DRAG_BRUSH, frameOf("dragMc"));
     rub(1);
-    EXPECT_EQ(ToolScenes::BAR_END_BRUSH, bar());
-    EXPECT_EQ(ToolScenes::DRAG_REST, frameOf("dragMc"));
-    EXPECT_EQ(ToolScenes::MODEL_CHEER, frameOf("washMc1.modMc"));
+    EXPECT_EQ(ToolClips::BAR_END_BRUSH, bar());
+    EXPECT_EQ(ToolClips::DRAG_REST, frameOf("dragMc"));
+    EXPECT_EQ(ToolClips::MODEL_CHEER, frameOf("washMc1.modMc"));
     EXPECT_EQ(0, tools->sndValue);
     EXPECT_FALSE(rt::stage().pointerHidden());
     EXPECT_EQ(0, tools->countNum2);
     ms(2000);
     EXPECT_EQ(1, tools->countNum2);  // the brushing counts
-    EXPECT_EQ(ToolScenes::MODEL_REST, frameOf("washMc1.modMc"));
+    EXPECT_EQ(ToolClips::MODEL_REST, frameOf("washMc1.modMc"));
     ms(1000);
     EXPECT_TRUE(enabled("washMc1.tool2"));
 }
@@ -318,17 +319,17 @@ TEST_F(ToolScenesTest, RinseToolsStayInHandOffTargetAndDropOnIt) {
     strokeTube();
     brushTeeth();
     take("washMc1.tool2");
-    EXPECT_EQ(ToolScenes::DRAG_RINSE1, frameOf("dragMc"));
-    EXPECT_EQ(ToolScenes::HINT_DROP, frameOf("arrowMc"));
+    EXPECT_EQ(ToolClips::DRAG_RINSE1, frameOf("dragMc"));
+    EXPECT_EQ(ToolClips::HINT_DROP, frameOf("arrowMc"));
     spotOff();
     press();
     release();
-    EXPECT_EQ(ToolScenes::DRAG_RINSE1, frameOf("dragMc"));  // let go off the target: still held
+    EXPECT_EQ(ToolClips::DRAG_RINSE1, frameOf("dragMc"));  // let go off the target: still held
     spotOn("hit1");  // over the target: dropped without a release
-    EXPECT_EQ(ToolScenes::DRAG_REST, frameOf("dragMc"));
-    EXPECT_EQ(ToolScenes::MODEL_RINSE1, frameOf("washMc1.modMc"));
+    EXPECT_EQ(ToolClips::DRAG_REST, frameOf("dragMc"));
+    EXPECT_EQ(ToolClips::MODEL_RINSE1, frameOf("washMc1.modMc"));
     // The rinse plays out; its last frame cheers, and the step counts 2000 ms later.
-    ASSERT_TRUE(until([&] { return frameOf("washMc1.modMc") == ToolScenes::MODEL_CHEER; }));
+    ASSERT_TRUE(until([&] { return frameOf("washMc1.modMc") == ToolClips::MODEL_CHEER; }));
     EXPECT_EQ(2, count("play", "mixer1"));
     EXPECT_EQ(1, count("play", "Waterspit"));
     ms(1990);
@@ -350,15 +351,15 @@ TEST_F(ToolScenesTest, SceneAWalkShowsTheNextButton1000MsAfterTheFourthStep) {
         int countedAfter;
     };
     const std::vector<Use> uses = {
-        {2, ToolScenes::DRAG_RINSE1, ToolScenes::HINT_DROP, true, 2},
-        {3, ToolScenes::DRAG_RINSE2, ToolScenes::HINT_DROP, true, 3},
-        {4, ToolScenes::DRAG_CREAM, ToolScenes::HINT_WORK, false, 3},
-        {5, ToolScenes::DRAG_SPONGE, ToolScenes::HINT_WORK, false, 3},
-        {6, ToolScenes::DRAG_FACE_TOWEL, ToolScenes::HINT_WORK, false, 4},
+        {2, ToolClips::DRAG_RINSE1, ToolClips::HINT_DROP, true, 2},
+        {3, ToolClips::DRAG_RINSE2, ToolClips::HINT_DROP, true, 3},
+        {4, ToolClips::DRAG_CREAM, ToolClips::HINT_WORK, false, 3},
+        {5, ToolClips::DRAG_SPONGE, ToolClips::HINT_WORK, false, 3},
+        {6, ToolClips::DRAG_FACE_TOWEL, ToolClips::HINT_WORK, false, 4},
     };
     int bub = 0;
     for (const auto& u : uses) {
-        std::string tool = ToolScenes::toolNameA(u.tool);
+        std::string tool = ToolClips::toolNameA(u.tool);
         take("washMc1." + tool);
         EXPECT_EQ(u.tool, tools->countNum1) << tool;
         EXPECT_EQ(u.dragFrame, frameOf("dragMc")) << tool;
@@ -366,21 +367,21 @@ TEST_F(ToolScenesTest, SceneAWalkShowsTheNextButton1000MsAfterTheFourthStep) {
         if (u.drop) {
             spotOn("hit1");
         } else {
-            EXPECT_EQ(ToolScenes::MODEL_FACE, frameOf("washMc1.modMc")) << tool;
-            EXPECT_EQ(ToolScenes::PANEL_RUB, frameOf("loadMc")) << tool;
+            EXPECT_EQ(ToolClips::MODEL_FACE, frameOf("washMc1.modMc")) << tool;
+            EXPECT_EQ(ToolClips::PANEL_RUB, frameOf("loadMc")) << tool;
             if (u.tool == 4) bub = frameOf("washMc1.modMc.bub");
-            rub(ToolScenes::BAR_END - 2);
-            EXPECT_EQ(ToolScenes::BAR_END - 1, bar()) << tool;
+            rub(ToolClips::BAR_END - 2);
+            EXPECT_EQ(ToolClips::BAR_END - 1, bar()) << tool;
             // The cream clip keeps its frame across tools 4 to 6: one frame a working move.
-            EXPECT_EQ(bub + (u.tool - 4) * (ToolScenes::BAR_END - 1) + ToolScenes::BAR_END - 2, frameOf("washMc1.modMc.bub"))
+            EXPECT_EQ(bub + (u.tool - 4) * (ToolClips::BAR_END - 1) + ToolClips::BAR_END - 2, frameOf("washMc1.modMc.bub"))
                 << tool;
             rub(1);
-            EXPECT_EQ(ToolScenes::DRAG_REST, frameOf("dragMc")) << tool;
+            EXPECT_EQ(ToolClips::DRAG_REST, frameOf("dragMc")) << tool;
         }
         if (u.countedAfter == ToolScenes::COUNTED_STEPS) {
             ASSERT_TRUE(untilMs([&] { return tools->countNum2 == u.countedAfter; })) << tool;
         } else {
-            ASSERT_TRUE(until([&] { return enabled("washMc1." + ToolScenes::toolNameA(u.tool + 1)); })) << tool;
+            ASSERT_TRUE(until([&] { return enabled("washMc1." + ToolClips::toolNameA(u.tool + 1)); })) << tool;
             EXPECT_EQ(u.countedAfter, tools->countNum2) << tool;
         }
     }
@@ -421,8 +422,8 @@ protected:
     void shampooAndLather(const std::string& tool) {
         take(tool);
         spotOn("hit1");
-        ASSERT_TRUE(until([&] { return frameOf("dragMc") == ToolScenes::DRAG_LATHER; }));
-        rub(ToolScenes::BAR_END - 1);
+        ASSERT_TRUE(until([&] { return frameOf("dragMc") == ToolClips::DRAG_LATHER; }));
+        rub(ToolClips::BAR_END - 1);
     }
 };
 
@@ -432,14 +433,14 @@ TEST_F(SceneBTest, StartButtonLetsTheHairDownAndOffersTheShampoo) {
     EXPECT_EQ(2, frameOf("flashMc"));
     EXPECT_FALSE(find("washMc2.tool_7")->visible());
     ms(1699);
-    EXPECT_NE(ToolScenes::HINT_STROKE_OR_START, frameOf("arrowMc"));
+    EXPECT_NE(ToolClips::HINT_STROKE_OR_START, frameOf("arrowMc"));
     ms(1);
-    EXPECT_EQ(ToolScenes::HINT_STROKE_OR_START, frameOf("arrowMc"));
+    EXPECT_EQ(ToolClips::HINT_STROKE_OR_START, frameOf("arrowMc"));
     EXPECT_EQ(nullptr, find("arrowMc.hh1"));  // scene A's stroke points are not shown here
     over("arrowMc.btn1");
     EXPECT_EQ(2, hair(1));
     EXPECT_EQ(2, hair(2));
-    EXPECT_EQ(ToolScenes::HINT_NONE, frameOf("arrowMc"));
+    EXPECT_EQ(ToolClips::HINT_NONE, frameOf("arrowMc"));
     ms(699);
     EXPECT_EQ(0, tools->countNum1);
     ms(1);
@@ -450,19 +451,19 @@ TEST_F(SceneBTest, StartButtonLetsTheHairDownAndOffersTheShampoo) {
 TEST_F(SceneBTest, ShampooDropsOnTheHairAndHandsOverTheLather) {
     start();
     take("washMc2.tool_1");
-    EXPECT_EQ(ToolScenes::DRAG_SHAMPOO1, frameOf("dragMc"));
+    EXPECT_EQ(ToolClips::DRAG_SHAMPOO1, frameOf("dragMc"));
     spotOff();
     press();
     release();
-    EXPECT_EQ(ToolScenes::DRAG_SHAMPOO1, frameOf("dragMc"));
+    EXPECT_EQ(ToolClips::DRAG_SHAMPOO1, frameOf("dragMc"));
     spotOn("hit1");
-    EXPECT_EQ(ToolScenes::DRAG_REST, frameOf("dragMc"));
+    EXPECT_EQ(ToolClips::DRAG_REST, frameOf("dragMc"));
     EXPECT_TRUE(clip("washMc2.modMc.hMc1.shampoo").isPlaying());
-    ASSERT_TRUE(until([&] { return frameOf("dragMc") == ToolScenes::DRAG_LATHER; }));
+    ASSERT_TRUE(until([&] { return frameOf("dragMc") == ToolClips::DRAG_LATHER; }));
     EXPECT_EQ(30, frameOf("washMc2.modMc.hMc1.shampoo"));
     EXPECT_FALSE(clip("washMc2.modMc.hMc1.shampoo").isPlaying());
-    EXPECT_EQ(ToolScenes::HINT_WORK, frameOf("arrowMc"));
-    EXPECT_EQ(ToolScenes::PANEL_RUB, frameOf("loadMc"));
+    EXPECT_EQ(ToolClips::HINT_WORK, frameOf("arrowMc"));
+    EXPECT_EQ(ToolClips::PANEL_RUB, frameOf("loadMc"));
     EXPECT_EQ(1, count("play", "Shampoo"));
     // Off the target the lather does nothing; on it the lather and the bar step together.
     spotOff();
@@ -470,8 +471,8 @@ TEST_F(SceneBTest, ShampooDropsOnTheHairAndHandsOverTheLather) {
     rub(10);
     EXPECT_EQ(11, bar());
     EXPECT_EQ(40, frameOf("washMc2.modMc.hMc1.shampoo"));
-    rub(ToolScenes::BAR_END - 11);
-    EXPECT_EQ(ToolScenes::DRAG_REST, frameOf("dragMc"));
+    rub(ToolClips::BAR_END - 11);
+    EXPECT_EQ(ToolClips::DRAG_REST, frameOf("dragMc"));
     EXPECT_EQ(0, tools->countNum2);  // lathering does not count
     ms(999);
     EXPECT_FALSE(enabled("washMc2.tool_2"));
@@ -483,16 +484,16 @@ TEST_F(SceneBTest, ShowerLoopPlaysWhileHeldAndStopsWhenPutAway) {
     start();
     shampooAndLather("washMc2.tool_1");
     take("washMc2.tool_2");
-    EXPECT_EQ(ToolScenes::DRAG_SHOWER, frameOf("dragMc"));
-    EXPECT_EQ(ToolScenes::PANEL_WATER, frameOf("loadMc"));
+    EXPECT_EQ(ToolClips::DRAG_SHOWER, frameOf("dragMc"));
+    EXPECT_EQ(ToolClips::PANEL_WATER, frameOf("loadMc"));
     EXPECT_EQ(1, count("play", "Shower"));
     tick(5);  // held still: the shower goes on
     EXPECT_EQ(0, count("stop", "Shower"));
-    rub(ToolScenes::BAR_END - 1);
+    rub(ToolClips::BAR_END - 1);
     EXPECT_EQ(1, count("stop", "Shower"));
     EXPECT_EQ(3, hair(1));
     EXPECT_EQ(3, hair(2));
-    EXPECT_EQ(ToolScenes::MODEL_CHEER, frameOf("washMc2.modMc"));
+    EXPECT_EQ(ToolClips::MODEL_CHEER, frameOf("washMc2.modMc"));
     ms(2000);
     EXPECT_EQ(1, tools->countNum2);
 }
@@ -508,12 +509,12 @@ TEST_F(SceneBTest, WalkThroughTheSevenToolsToTheNextButtonAndOnPressOfItsLabel) 
         int countedAfter;
     };
     const std::vector<Rub> rubs = {
-        {2, ToolScenes::DRAG_SHOWER, nullptr, 3, 1},
-        {3, ToolScenes::DRAG_TOWEL, "Towel", 3, 1},
-        {4, ToolScenes::DRAG_DRYER, nullptr, 4, 2},
+        {2, ToolClips::DRAG_SHOWER, nullptr, 3, 1},
+        {3, ToolClips::DRAG_TOWEL, "Towel", 3, 1},
+        {4, ToolClips::DRAG_DRYER, nullptr, 4, 2},
     };
     for (const auto& r : rubs) {
-        std::string tool = "washMc2." + ToolScenes::toolNameB(r.tool);
+        std::string tool = "washMc2." + ToolClips::toolNameB(r.tool);
         take(tool);
         EXPECT_EQ(r.dragFrame, frameOf("dragMc")) << tool;
         rub(1);
@@ -525,22 +526,22 @@ TEST_F(SceneBTest, WalkThroughTheSevenToolsToTheNextButtonAndOnPressOfItsLabel) 
             spotOff();
             EXPECT_EQ(0, tools->sndValue1) << tool;
         }
-        if (r.dragFrame == ToolScenes::DRAG_DRYER) {
+        if (r.dragFrame == ToolClips::DRAG_DRYER) {
             EXPECT_EQ(2, frameOf("washMc2.modMc.hMc1.ex_hair"));  // blown about
             spotOff();
             EXPECT_EQ(1, frameOf("washMc2.modMc.hMc1.ex_hair"));
         }
-        rub(ToolScenes::BAR_END - 2);
-        EXPECT_EQ(ToolScenes::DRAG_REST, frameOf("dragMc")) << tool;
+        rub(ToolClips::BAR_END - 2);
+        EXPECT_EQ(ToolClips::DRAG_REST, frameOf("dragMc")) << tool;
         EXPECT_EQ(r.hairAfter, hair(1)) << tool;
-        ASSERT_TRUE(until([&] { return tools->countNum2 == r.countedAfter && enabled("washMc2." + ToolScenes::toolNameB(r.tool + 1)); }))
+        ASSERT_TRUE(until([&] { return tools->countNum2 == r.countedAfter && enabled("washMc2." + ToolClips::toolNameB(r.tool + 1)); }))
             << tool;
     }
     // The second shampoo rests at its first frame on the dried hair, then plays and lathers.
     EXPECT_EQ(1, frameOf("washMc2.modMc.hMc1.shampoo"));
     shampooAndLather("washMc2.tool_5");
     take("washMc2.tool_6");
-    rub(ToolScenes::BAR_END - 1);
+    rub(ToolClips::BAR_END - 1);
     EXPECT_EQ(5, hair(1));
     EXPECT_EQ(5, hair(2));
     ASSERT_TRUE(until([&] { return enabled("washMc2.tool_7"); }));
@@ -550,8 +551,8 @@ TEST_F(SceneBTest, WalkThroughTheSevenToolsToTheNextButtonAndOnPressOfItsLabel) 
     EXPECT_EQ(2, frameOf("dragMc.mm"));  // the mist is on over the hair
     spotOff();
     EXPECT_EQ(1, frameOf("dragMc.mm"));
-    rub(ToolScenes::BAR_END - 2);
-    EXPECT_EQ(ToolScenes::DRAG_REST, frameOf("dragMc"));
+    rub(ToolClips::BAR_END - 2);
+    EXPECT_EQ(ToolClips::DRAG_REST, frameOf("dragMc"));
     ASSERT_TRUE(untilMs([&] { return tools->countNum2 == ToolScenes::COUNTED_STEPS; }));
     ms(999);
     EXPECT_FALSE(find("next_btn2")->visible());
@@ -646,7 +647,7 @@ TEST(ToolSymbols, FrameCountsTheScenesRelyOn) {
         drag->gotoAndStop(frame);
         EXPECT_NE(nullptr, drag->getChildByName("hitMc")) << frame;
     }
-    drag->gotoAndStop(ToolScenes::DRAG_SPRAY);
+    drag->gotoAndStop(ToolClips::DRAG_SPRAY);
     EXPECT_NE(nullptr, drag->getChildByName("mm"));
     rt::Runtime::get().reset();
 }

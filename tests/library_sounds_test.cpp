@@ -58,6 +58,15 @@ TEST(GameSoundNames, EveryRequiredSoundIsRegisteredAndNothingElse) {
     for (auto loop : library::loopingSoundNames()) EXPECT_TRUE(lib.has(loop)) << loop;
 }
 
+TEST(GameSoundNames, TheTableNamesEachSoundOnce) {
+    // A name given twice would silently lose one of its recipes to the other.
+    std::set<std::string_view> seen;
+    for (const auto& s : library::gameSounds()) {
+        EXPECT_TRUE(seen.insert(s.name).second) << s.name << " is in the table twice";
+        EXPECT_NE(nullptr, s.recipe) << s.name;
+    }
+}
+
 class EachGameSound : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(EachGameSound, RendersAudiblePcmWithinLevelLimits) {

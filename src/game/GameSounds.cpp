@@ -1,6 +1,7 @@
 #include "game/GameSounds.h"
 
 #include <cmath>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -48,6 +49,28 @@ void stopChannel(const std::shared_ptr<rt::SoundChannel>& channel) {
     if (channel) channel->stop();
 }
 
+// The voice lines snd1 .. snd11, made from btn_sound1 .. btn_sound11.
+constexpr Sounds::SoundPtr Sounds::*kVoices[] = {&Sounds::snd1, &Sounds::snd2, &Sounds::snd3, &Sounds::snd4,
+                                                  &Sounds::snd5, &Sounds::snd6, &Sounds::snd7, &Sounds::snd8,
+                                                  &Sounds::snd9, &Sounds::snd10, &Sounds::snd11};
+constexpr const char* kVoicePrefix = "btn_sound";
+
+// The other library sounds the title makes anew, with the member that holds each.
+struct Made {
+    Sounds::SoundPtr Sounds::*member;
+    std::string_view name;
+};
+constexpr Made kMade[] = {
+    {&Sounds::djBtnSound, "djBtn_sound"}, {&Sounds::djWpSound, "djWp_sound"},   {&Sounds::snd, "btnSound"},
+    {&Sounds::dhSound, "dh_sound"},       {&Sounds::nzSound, "nz_sound"},       {&Sounds::dzhSound, "dzh_sound"},
+    {&Sounds::creamSnd, "cream"},         {&Sounds::panelSnd, "panel"},         {&Sounds::mixer1Snd, "mixer1"},
+    {&Sounds::applauseSnd, "applause"},   {&Sounds::LidopenSnd, "Lidopen"},     {&Sounds::ShampooSnd, "Shampoo"},
+    {&Sounds::ToothpasteSnd, "Toothpaste"}, {&Sounds::WaterspitSnd, "Waterspit"}, {&Sounds::WowSnd, "Wow"},
+    {&Sounds::dryerSnd, "dryer"},         {&Sounds::showerSnd, "Shower"},       {&Sounds::BrushingSnd, "Brushing"},
+    {&Sounds::CombSnd, "Comb"},           {&Sounds::SpraySnd, "Spray"},         {&Sounds::TowelSnd, "Towel"},
+};
+constexpr const char* kMusic = "bg_sound";
+
 }  // namespace
 
 std::shared_ptr<rt::SoundLibrary> gameSoundLibrary() {
@@ -76,8 +99,7 @@ rt::MovieClip* Sounds::toggle(std::string_view name) const {
 Sounds::SoundPtr Sounds::make(std::string_view name) const { return library_->make(name); }
 
 Sounds::SoundPtr Sounds::voice(int n) const {
-    const SoundPtr* voices[] = {&snd1, &snd2, &snd3, &snd4, &snd5, &snd6, &snd7, &snd8, &snd9, &snd10, &snd11};
-    return n >= 1 && n <= 11 ? *voices[n - 1] : nullptr;
+    return n >= 1 && n <= int(std::size(kVoices)) ? this->*kVoices[n - 1] : nullptr;
 }
 
 // ---- Set-up steps ----------------------------------------------------------------------------
@@ -102,29 +124,8 @@ void Sounds::resetButtonGlows() {
 void Sounds::makeEffectGlow() { gl = yellowGlow(); }
 
 void Sounds::makeGameSounds() {
-    djBtnSound = make("djBtn_sound");
-    djWpSound = make("djWp_sound");
-    snd = make("btnSound");
-    SoundPtr* voices[] = {&snd1, &snd2, &snd3, &snd4, &snd5, &snd6, &snd7, &snd8, &snd9, &snd10, &snd11};
-    for (int i = 0; i < 11; ++i) *voices[i] = make("btn_sound" + std::to_string(i + 1));
-    dhSound = make("dh_sound");
-    nzSound = make("nz_sound");
-    dzhSound = make("dzh_sound");
-    creamSnd = make("cream");
-    panelSnd = make("panel");
-    mixer1Snd = make("mixer1");
-    applauseSnd = make("applause");
-    LidopenSnd = make("Lidopen");
-    ShampooSnd = make("Shampoo");
-    ToothpasteSnd = make("Toothpaste");
-    WaterspitSnd = make("Waterspit");
-    WowSnd = make("Wow");
-    dryerSnd = make("dryer");
-    showerSnd = make("Shower");
-    BrushingSnd = make("Brushing");
-    CombSnd = make("Comb");
-    SpraySnd = make("Spray");
-    TowelSnd = make("Towel");
+    for (const auto& m : kMade) this->*m.member = make(m.name);
+    for (size_t i = 0; i < std::size(kVoices); ++i) this->*kVoices[i] = make(kVoicePrefix + std::to_string(i + 1));
 }
 
 void Sounds::startMusic() {
@@ -139,7 +140,7 @@ void Sounds::restoreSoundToggles() {
 
     if (!asasas) {
         sf = true;
-        mymp3 = make("bg_sound");
+        mymp3 = make(kMusic);
         startMusic();
         asasas = true;
         soundPreviousState = true;

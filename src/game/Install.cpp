@@ -3,6 +3,7 @@
 #include "app/Program.h"
 #include "game/FacePaint.h"
 #include "game/RootScene.h"
+#include "game/ToolScenes.h"
 #include "library/DollSymbols.h"
 #include "library/PanelSymbols.h"
 #include "library/ScreenSymbols.h"
@@ -14,7 +15,7 @@ void install() {
     library::defineScreens();
     library::registerDollSymbols();
     library::registerPanelSymbols();  // the item panels, over the screens' stand-ins
-    library::registerToolSymbols();
+    ToolScenes::wireClips(library::registerToolSymbols());  // the tool clips, with the game's frame actions
     registerPaintSymbols();  // the makeup cursor, over the screens' stand-in
     app::setRootSceneFactory([]() -> rt::DisplayObjectPtr { return rt::create<RootScene>(library::rootTimeline()); });
 }

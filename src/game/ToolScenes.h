@@ -10,14 +10,20 @@
 // `hit1` until the progress bar `loadMc.bar` is full (one bar frame per pointer move over the
 // target). Four counted steps end a scene: 1000 ms after the fourth its next button shows.
 //
+// Both scenes run on one engine, fed by a table of each scene's tools: how a tool is used, what
+// taking it shows (hint, model frame, panel), what each move and the end of its use do, its loop
+// sounds and its timings. The names below are the entry points the scenes are known by.
+//
 // The root owns one ToolScenes; its frame 7 and 8 set-ups call toolSceneASetUp() and
-// toolSceneBSetUp(), and the clips' frame actions reach pla_Fun4, pla_Fun5 and pla1_Fun4 through
-// the root. The root calls leaveScene() whenever it enters another frame, whatever the road:
-// the scene's stage listeners, its pending steps, the held tool and its loop sound go with it.
+// toolSceneBSetUp(). wireClips() gives the library's tool clips their frame actions: their
+// sounds, and the calls of pla_Fun4, pla_Fun5 and pla1_Fun4 through the root. The root calls
+// leaveScene() whenever it enters another frame, whatever the road: the scene's stage
+// listeners, its pending steps, the held tool and its loop sound go with it.
 // Children are looked up by name on each use: a missing one logs a line and ends the handler
 // that needed it.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/Events.h"
 
@@ -27,39 +33,32 @@ class MovieClip;
 class Stage;
 }  // namespace rt
 
+namespace library {
+struct ToolClipTimelines;
+}
+
 namespace game {
 
 class RootScene;
+class Sounds;
 
-// The game's sound functions that the tool scenes and their clips call, and the stop of the
-// tool-loop channel `myChannel1`.
-enum class ToolSound {
-    click, panel, cream, mixer1, Waterspit, Lidopen, Toothpaste, Shampoo, applause, Wow,
-    Brushing, Towel, Comb, Spray, shower, dryer, stopLoop
-};
+// One of the game's sound functions (Sounds::clickSound, ...), or the stop of the tool-loop
+// channel `myChannel1` (Sounds::stopToolLoop).
+using SoundFunction = void (Sounds::*)();
 
 // Plays a sound function through the sound component of the root scene that `from` is part of;
 // nothing when there is no root or no sound component.
-void toolSound(const rt::DisplayObject& from, ToolSound sound);
-void toolSound(RootScene& root, ToolSound sound);
+void toolSound(const rt::DisplayObject& from, SoundFunction sound);
+void toolSound(RootScene& root, SoundFunction sound);
 
 class ToolScenes : public rt::EventDispatcher {
 public:
-    // Frames of the clips that the scenes drive.
-    static constexpr int TOOLS_A = 6, TOOLS_B = 7, COUNTED_STEPS = 4;
-    static constexpr int HINT_NONE = 1, HINT_DROP = 11, HINT_WORK = 12, HINT_STROKE_OR_START = 14, HINT_BRUSH = 15;
-    static constexpr int PANEL_NONE = 1, PANEL_RUB = 2, PANEL_BRUSH = 3, PANEL_WATER = 4;
-    static constexpr int BAR_END = 50, BAR_END_BRUSH = 100;
-    // dragMc: 1 put away; scene A: tool n on n + 1 (2 is the brush), the tube's stroke on 10;
-    // scene B: tool n on n + 10, the lathering hand on 20.
-    static constexpr int DRAG_REST = 1, DRAG_BRUSH = 2, DRAG_RINSE1 = 3, DRAG_RINSE2 = 4, DRAG_CREAM = 5,
-                         DRAG_SPONGE = 6, DRAG_FACE_TOWEL = 7, DRAG_TUBE = 10;
-    static constexpr int DRAG_SHAMPOO1 = 11, DRAG_SHOWER = 12, DRAG_TOWEL = 13, DRAG_DRYER = 14, DRAG_SHAMPOO2 = 15,
-                         DRAG_COMB = 16, DRAG_SPRAY = 17, DRAG_LATHER = 20;
-    // The models: 1 rest, 2 cheer; scene A 3 brushing, 4 and 5 the rinses, 6 the face tools.
-    static constexpr int MODEL_REST = 1, MODEL_CHEER = 2, MODEL_BRUSHING = 3, MODEL_RINSE1 = 4, MODEL_RINSE2 = 5,
-                         MODEL_FACE = 6;
+    static constexpr int COUNTED_STEPS = 4;
     static constexpr double PARK_X = 1600;  // where the tool clip waits, right of the canvas
+
+    // Gives the tool clips of the library their frame actions (call after the library has
+    // registered them; their frames are in library::ToolClips).
+    static void wireClips(const library::ToolClipTimelines& clips);
 
     // `root` owns this component and outlives it.
     explicit ToolScenes(RootScene& root);
@@ -113,56 +112,51 @@ public:
     void dragFun();  // the tool clip follows the pointer, which hides
     void dropFun();  // the tool clip is put away (frame 1, x 1600), the pointer shows
 
-    // Names of the scenes' tools: "tool" + n in scene A, "tool_" + n in scene B.
-    static std::string toolNameA(int n) { return "tool" + std::to_string(n); }
-    static std::string toolNameB(int n) { return "tool_" + std::to_string(n); }
-
 private:
+    enum class Use;  // how a tool is used
+    struct Tool;     // one tool of a scene's table
+    struct Scene;  // what a scene's steps are fed with
+    static const Scene& sceneA();
+    static const Scene& sceneB();
+
     template <class F> void guard(const char* handler, F&& body);
     void later(double ms, void (ToolScenes::*step)());
-    void sound(ToolSound s);
+    void sound(SoundFunction s);
     rt::Stage& stage() const;
 
-    // Scene A's steps.
-    bool pickUpA(rt::DisplayObject* target);
-    void strokeMove();
-    void rubA(int dragFrame);
-    void dropA(int dragFrame);
-    // Scene B's steps.
-    bool pickUpB(rt::DisplayObject* target);
-    void rubB(int dragFrame);
-    void dropB();
+    // ---- The engine ------------------------------------------------------------------------
+    void setUp(const Scene& s);
+    void listen(const Scene& s, bool add);
+    void toolsAppear(const Scene& s);
+    void offerNextTool(const Scene& s);
+    void offerButton(int hintFrame);
+    void countStep(const Scene& s);
+    void finish(const Scene& s);
+    void press(const Scene& s, rt::MouseEvent& e);
+    bool pickUp(const Scene& s, rt::DisplayObject* target);
+    void take(const Scene& s, const Tool& t, bool toPointer);
+    void move(const Scene& s);
+    void release(const Scene& s);
+    void drop(const Tool& t);
+    void stroke(const Tool& t);
+    void rub(const Scene& s, const Tool& t);
+    void checkMovement(const Scene& s);
+    static const Tool* toolOn(const Scene& s, int dragFrame);  // the scene's tool on that frame, or none
+    static const Tool& handed(const Scene& s, int dragFrame);  // the same, there by the table
+    const Tool* held(const Scene& s) const;  // the tool the tool clip shows, if it is one of the scene's
 
-    // Shared pieces.
-    // What differs between the two scenes for the steps they share.
-    struct SceneListeners {
-        void (ToolScenes::*over)(rt::MouseEvent&);
-        void (ToolScenes::*down)(rt::MouseEvent&);
-        void (ToolScenes::*move)(rt::MouseEvent&);
-        void (ToolScenes::*up)(rt::MouseEvent&);
-        void (ToolScenes::*tick)(rt::Event&);
-        const char* wash;     // the scene clip
-        const char* nextBtn;  // its next button
-        int tools;
-        std::string (*toolName)(int);
-    };
-    static constexpr SceneListeners kSceneA{&ToolScenes::downFun1c, &ToolScenes::downFun1, &ToolScenes::upFun1c,
-                                            &ToolScenes::upFun1,    &ToolScenes::checkMovement1, "washMc1",
-                                            "next_btn1",            TOOLS_A,                     &ToolScenes::toolNameA};
-    static constexpr SceneListeners kSceneB{&ToolScenes::downFun2c, &ToolScenes::downFun2, &ToolScenes::upFun2c,
-                                            &ToolScenes::upFun2,    &ToolScenes::checkMovement2, "washMc2",
-                                            "next_btn2",            TOOLS_B,                     &ToolScenes::toolNameB};
-    // Entering a scene: panel and next button hidden, counts back to 0, tools hidden.
-    void resetScene(const SceneListeners& s);
-    // The tools appear together; `then` comes 1200 ms later.
-    void toolsAppear(const SceneListeners& s, void (ToolScenes::*then)());
-    // The next tool is offered with its hint.
-    void offerNextTool(const SceneListeners& s);
-    void listen(const SceneListeners& h, bool add);
+    // The scenes' own steps: the brush button, the start button.
+    void brushButton();
+    void startButton();
+
+    // ---- Clips -----------------------------------------------------------------------------
+    struct ClipStep;
+    void run(const std::vector<ClipStep>& steps);
+    rt::MovieClip& clipAt(std::string_view path) const;  // a dotted path of children from the root
     rt::MovieClip& drag() const;
     rt::MovieClip& hint() const;
     rt::MovieClip& panel() const;
-    rt::MovieClip& model(std::string_view scene) const;
+    rt::MovieClip& model(const Scene& s) const;
     void showHint(int frame);
     void panelIn(int frame);
     void panelOut();

@@ -7,6 +7,7 @@
 #include <numbers>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "library/Synth.h"
 #include "runtime/Audio.h"
@@ -807,48 +808,76 @@ rt::SoundData towelSound() {
 
 // ---------------------------------------------------------------------------------------------
 
-constexpr std::string_view kNames[] = {
-    "djBtn_sound", "djWp_sound",  "btnSound",    "btn_sound1",  "btn_sound2", "btn_sound3", "btn_sound4",
-    "btn_sound5",  "btn_sound6",  "btn_sound7",  "btn_sound8",  "btn_sound9", "btn_sound10", "btn_sound11",
-    "dh_sound",    "nz_sound",    "dzh_sound",   "cream",       "panel",      "mixer1",     "applause",
-    "Lidopen",     "Shampoo",     "Toothpaste",  "Waterspit",   "Wow",        "dryer",      "Shower",
-    "Brushing",    "Comb",        "Spray",       "Towel",       "bg_sound",   "Sfx_alarm",
+// A voice jingle (0 the "Wow", 1 to 11 the voice lines) as a recipe.
+template <int N>
+rt::SoundData jingleSound() {
+    return renderJingle(jingle(N));
+}
+
+constexpr bool kOnce = false, kLoop = true;
+
+constexpr GameSound kSounds[] = {
+    {"djBtn_sound", djBtnSound, kOnce},
+    {"djWp_sound", djWpSound, kOnce},
+    {"btnSound", btnSound, kOnce},
+    {"btn_sound1", jingleSound<1>, kOnce},
+    {"btn_sound2", jingleSound<2>, kOnce},
+    {"btn_sound3", jingleSound<3>, kOnce},
+    {"btn_sound4", jingleSound<4>, kOnce},
+    {"btn_sound5", jingleSound<5>, kOnce},
+    {"btn_sound6", jingleSound<6>, kOnce},
+    {"btn_sound7", jingleSound<7>, kOnce},
+    {"btn_sound8", jingleSound<8>, kOnce},
+    {"btn_sound9", jingleSound<9>, kOnce},
+    {"btn_sound10", jingleSound<10>, kOnce},
+    {"btn_sound11", jingleSound<11>, kOnce},
+    {"dh_sound", dhSound, kLoop},
+    {"nz_sound", nzSound, kLoop},
+    {"dzh_sound", dzhSound, kOnce},
+    {"cream", creamSound, kOnce},
+    {"panel", panelSound, kOnce},
+    {"mixer1", mixer1Sound, kOnce},
+    {"applause", applauseSound, kOnce},
+    {"Lidopen", lidopenSound, kOnce},
+    {"Shampoo", shampooSound, kOnce},
+    {"Toothpaste", toothpasteSound, kOnce},
+    {"Waterspit", waterspitSound, kOnce},
+    {"Wow", jingleSound<0>, kOnce},
+    {"dryer", dryerSound, kLoop},
+    {"Shower", showerSound, kLoop},
+    {"Brushing", brushingSound, kLoop},
+    {"Comb", combSound, kLoop},
+    {"Spray", spraySound, kLoop},
+    {"Towel", towelSound, kLoop},
+    {"bg_sound", bgSound, kLoop},
+    {"Sfx_alarm", sfxAlarm, kOnce},
 };
 
-constexpr std::string_view kLoops[] = {
-    "bg_sound", "dh_sound", "nz_sound", "dryer", "Shower", "Brushing", "Comb", "Spray", "Towel",
-};
+// The names of the sounds that `keep`.
+template <class Keep>
+std::vector<std::string_view> namesOf(Keep keep) {
+    std::vector<std::string_view> names;
+    for (const auto& s : kSounds)
+        if (keep(s)) names.push_back(s.name);
+    return names;
+}
 
 }  // namespace
 
-std::span<const std::string_view> gameSoundNames() { return kNames; }
-std::span<const std::string_view> loopingSoundNames() { return kLoops; }
+std::span<const GameSound> gameSounds() { return kSounds; }
+
+std::span<const std::string_view> gameSoundNames() {
+    static const auto names = namesOf([](const GameSound&) { return true; });
+    return names;
+}
+
+std::span<const std::string_view> loopingSoundNames() {
+    static const auto names = namesOf([](const GameSound& s) { return s.loops; });
+    return names;
+}
 
 void registerGameSounds(rt::SoundLibrary& sounds) {
-    sounds.registerSound("djBtn_sound", djBtnSound);
-    sounds.registerSound("djWp_sound", djWpSound);
-    sounds.registerSound("btnSound", btnSound);
-    for (int i = 1; i <= 11; ++i) sounds.registerSound("btn_sound" + std::to_string(i), [i] { return renderJingle(jingle(i)); });
-    sounds.registerSound("Wow", [] { return renderJingle(jingle(0)); });
-    sounds.registerSound("dh_sound", dhSound);
-    sounds.registerSound("nz_sound", nzSound);
-    sounds.registerSound("dzh_sound", dzhSound);
-    sounds.registerSound("cream", creamSound);
-    sounds.registerSound("panel", panelSound);
-    sounds.registerSound("mixer1", mixer1Sound);
-    sounds.registerSound("applause", applauseSound);
-    sounds.registerSound("Lidopen", lidopenSound);
-    sounds.registerSound("Shampoo", shampooSound);
-    sounds.registerSound("Toothpaste", toothpasteSound);
-    sounds.registerSound("Waterspit", waterspitSound);
-    sounds.registerSound("dryer", dryerSound);
-    sounds.registerSound("Shower", showerSound);
-    sounds.registerSound("Brushing", brushingSound);
-    sounds.registerSound("Comb", combSound);
-    sounds.registerSound("Spray", spraySound);
-    sounds.registerSound("Towel", towelSound);
-    sounds.registerSound("bg_sound", bgSound);
-    sounds.registerSound("Sfx_alarm", sfxAlarm);
+    for (const auto& s : kSounds) sounds.registerSound(std::string(s.name), s.recipe);
 }
 
 }  // namespace library

@@ -5,16 +5,27 @@
 
 namespace rt {
 class SoundLibrary;
-}
+struct SoundData;
+}  // namespace rt
 
 namespace library {
+
+// One game sound: its library name, how it is made, and whether it is made to repeat
+// seamlessly (music, intro loops, tool loops).
+struct GameSound {
+    std::string_view name;
+    rt::SoundData (*recipe)();
+    bool loops;
+};
+
+// Every game sound, once each.
+std::span<const GameSound> gameSounds();
 
 // Registers every game sound under its library name; each is rendered on first use.
 void registerGameSounds(rt::SoundLibrary& sounds);
 
-// The names registerGameSounds() registers.
+// The names of gameSounds(), and of those among them that loop.
 std::span<const std::string_view> gameSoundNames();
-// Those among them that are made to repeat seamlessly (music, intro loops, tool loops).
 std::span<const std::string_view> loopingSoundNames();
 
 }  // namespace library

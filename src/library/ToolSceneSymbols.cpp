@@ -7,9 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "game/RootScene.h"
-#include "game/ToolScenes.h"
-#include "game/LabelClips.h"
 #include "library/Library.h"
 #include "runtime/MovieClip.h"
 #include "runtime/Registry.h"
@@ -20,8 +17,7 @@ namespace library {
 namespace {
 
 using Def = std::shared_ptr<rt::TimelineDef>;
-using game::ToolScenes;
-using game::ToolSound;
+using C = ToolClips;
 
 // ---- Building blocks -----------------------------------------------------------------------
 
@@ -31,22 +27,9 @@ Def timeline(int frames = 1) {
     return d;
 }
 
-// Adds a frame action after the one the frame already has.
-void act(rt::TimelineDef& d, int frame, std::function<void(rt::MovieClip&)> fn) {
-    auto old = d.scripts.count(frame) ? d.scripts[frame] : nullptr;
-    d.scripts[frame] = [old, fn](rt::MovieClip& mc) {
-        if (old) old(mc);
-        fn(mc);
-    };
-}
-
 // Clips that only change frame when told to.
 void stopOnEveryFrame(rt::TimelineDef& d) {
-    for (int f = 1; f <= d.totalFrames; ++f) act(d, f, [](rt::MovieClip& mc) { mc.stop(); });
-}
-
-void playSound(rt::TimelineDef& d, int frame, ToolSound s) {
-    act(d, frame, [s](rt::MovieClip& mc) { game::toolSound(mc, s); });
+    for (int f = 1; f <= d.totalFrames; ++f) addFrameAction(d, f, [](rt::MovieClip& mc) { mc.stop(); });
 }
 
 std::string tools(const std::string& id) { return "tools/tools.svg#" + id; }
@@ -108,22 +91,6 @@ void defineLoop(const std::string& symbolName, const std::string& art, int frame
     auto d = timeline(frames);
     d->place(keyed(artAt(art, 1, frames), std::move(keys)));
     defineClip(symbolName, d);
-}
-
-// The root scene an object belongs to, held weakly for a later call.
-std::weak_ptr<game::RootScene> rootOf(const rt::DisplayObject& obj) {
-    auto* r = game::rootSceneOf(obj);
-    if (!r) return {};
-    return std::static_pointer_cast<game::RootScene>(r->shared_from_this());
-}
-
-void callRootLater(const rt::DisplayObject& from, double ms, void (game::RootScene::*fn)()) {
-    auto root = rootOf(from);
-    rt::setTimeout(
-        [root, fn] {
-            if (auto r = root.lock()) ((*r).*fn)();
-        },
-        ms);
 }
 
 // ---- Layout (stage space) ------------------------------------------------------------------
@@ -194,6 +161,8 @@ constexpr std::array<ShelfTool, 7> kToolsB{{{"ToolB1", "shampoo", 70, 124},
                                             {"ToolB6", "comb", 104, 60},
                                             {"ToolB7", "spray", 74, 124}}};
 
+static_assert(kToolsA.size() == C::TOOLS_A && kToolsB.size() == C::TOOLS_B);
+
 void defineShelfTool(const ShelfTool& t) {
     auto d = timeline();
     d->place(named("", area(-t.width / 2 - 8, -t.height - 8, t.width + 16, t.height + 12), 1, 1));
@@ -211,39 +180,35 @@ struct HeldTool {
 };
 const std::vector<HeldTool>& heldTools() {
     static const std::vector<HeldTool> v = {
-        {ToolScenes::DRAG_BRUSH, "brushPaste", -36, -30, 72, 48},
-        {ToolScenes::DRAG_RINSE1, "cupHeld", -34, -34, 68, 68},
-        {ToolScenes::DRAG_RINSE2, "glassHeld", -32, -38, 64, 76},
-        {ToolScenes::DRAG_CREAM, "creamHeld", -42, -36, 84, 68},
-        {ToolScenes::DRAG_SPONGE, "spongeHeld", -44, -32, 88, 62, "ToolDrips", 0, 30},
-        {ToolScenes::DRAG_FACE_TOWEL, "faceTowelHeld", -46, -32, 92, 64},
-        {ToolScenes::DRAG_TUBE, "tubeOpen", -12, -12, 24, 24},
-        {ToolScenes::DRAG_SHAMPOO1, "shampooHeld", -26, -24, 52, 48},
-        {ToolScenes::DRAG_SHOWER, "showerHeld", -36, -10, 72, 96, "ToolWater", 0, 0, true},
-        {ToolScenes::DRAG_TOWEL, "towelHeld", -48, -40, 96, 76},
-        {ToolScenes::DRAG_DRYER, "dryerHeld", -96, -20, 92, 80, "ToolAir", 0, 0},
-        {ToolScenes::DRAG_SHAMPOO2, "conditionerHeld", -26, -24, 52, 48},
-        {ToolScenes::DRAG_COMB, "combHeld", -54, -22, 108, 44},
-        {ToolScenes::DRAG_SPRAY, "sprayHeld", -96, -34, 96, 68},
-        {ToolScenes::DRAG_LATHER, "lather", -42, -56, 84, 96},
+        {C::DRAG_BRUSH, "brushPaste", -36, -30, 72, 48},
+        {C::DRAG_RINSE1, "cupHeld", -34, -34, 68, 68},
+        {C::DRAG_RINSE2, "glassHeld", -32, -38, 64, 76},
+        {C::DRAG_CREAM, "creamHeld", -42, -36, 84, 68},
+        {C::DRAG_SPONGE, "spongeHeld", -44, -32, 88, 62, "ToolDrips", 0, 30},
+        {C::DRAG_FACE_TOWEL, "faceTowelHeld", -46, -32, 92, 64},
+        {C::DRAG_TUBE, "tubeOpen", -12, -12, 24, 24},
+        {C::DRAG_SHAMPOO1, "shampooHeld", -26, -24, 52, 48},
+        {C::DRAG_SHOWER, "showerHeld", -36, -10, 72, 96, "ToolWater", 0, 0, true},
+        {C::DRAG_TOWEL, "towelHeld", -48, -40, 96, 76},
+        {C::DRAG_DRYER, "dryerHeld", -96, -20, 92, 80, "ToolAir", 0, 0},
+        {C::DRAG_SHAMPOO2, "conditionerHeld", -26, -24, 52, 48},
+        {C::DRAG_COMB, "combHeld", -54, -22, 108, 44},
+        {C::DRAG_SPRAY, "sprayHeld", -96, -34, 96, 68},
+        {C::DRAG_LATHER, "lather", -42, -56, 84, 96},
     };
     return v;
 }
 
-void defineDragClip() {
-    auto d = timeline(ToolScenes::DRAG_LATHER);
+Def defineDragClip() {
+    auto d = timeline(C::DRAG_LATHER);
     for (const auto& t : heldTools()) {
         if (t.extra && t.extraBehind) d->place(named("", symbol(t.extra), t.frame, t.frame, t.ex, t.ey));
         d->place(artAt(tools(t.art), t.frame, t.frame));
         if (t.extra && !t.extraBehind) d->place(named("", symbol(t.extra), t.frame, t.frame, t.ex, t.ey));
         d->place(named("hitMc", area(t.hx, t.hy, t.hw, t.hh), t.frame, t.frame));
     }
-    d->place(named("mm", symbol("ToolMist"), ToolScenes::DRAG_SPRAY, ToolScenes::DRAG_SPRAY));
+    d->place(named("mm", symbol("ToolMist"), C::DRAG_SPRAY, C::DRAG_SPRAY));
     stopOnEveryFrame(*d);
-    playSound(*d, ToolScenes::DRAG_REST, ToolSound::stopLoop);
-    playSound(*d, ToolScenes::DRAG_SPONGE, ToolSound::shower);
-    playSound(*d, ToolScenes::DRAG_SHOWER, ToolSound::shower);
-    playSound(*d, ToolScenes::DRAG_DRYER, ToolSound::dryer);
     auto make = [d]() -> rt::DisplayObjectPtr {
         auto mc = std::make_shared<rt::MovieClip>(d);
         // The tool under the pointer never takes the pointer's events itself.
@@ -252,13 +217,14 @@ void defineDragClip() {
         return mc;
     };
     rt::ClassRegistry::add("dragMc_1171", make);
+    return d;
 }
 
 // ---- The close-up of the toothpaste step ---------------------------------------------------
 
-void definePaste() {
+Def definePaste() {
     // pMc: 1 rests (nothing shown); 2 the cap pops; 9 to 31 the paste runs along the bristles.
-    auto d = timeline(31);
+    auto d = timeline(C::PASTE_END);
     const double x0 = kStroke[0].first - 16, x1 = kStroke[2].first + 14, y = kStroke[0].second + 6;
     d->place(keyed(artAt(closeup("pasteRibbon"), 9, 31), {keyXY(9, x0, y, 0.04, 1), keyXY(31, x0, y, 1, 1)}));
     d->place(keyed(artAt(closeup("bigTube"), 2, 31),
@@ -266,13 +232,8 @@ void definePaste() {
                     key(29, x1, y - 8, 1, 1, 4), key(31, x1 + 30, y - 40, 1, 0, 10)}));
     d->place(keyed(artAt(closeup("bigCap"), 2, 10),
                    {key(2, x0 - 6, y - 14, 1, 1, -20), key(10, x0 - 70, y - 110, 1, 0, -160)}));
-    act(*d, 1, [](rt::MovieClip& mc) { mc.stop(); });
-    playSound(*d, 2, ToolSound::Lidopen);
-    playSound(*d, 9, ToolSound::Toothpaste);
-    act(*d, 31, [](rt::MovieClip& mc) {
-        mc.stop();
-        callRootLater(mc, 700, &game::RootScene::pla_Fun4);
-    });
+    addFrameAction(*d, 1, [](rt::MovieClip& mc) { mc.stop(); });
+    addFrameAction(*d, C::PASTE_END, [](rt::MovieClip& mc) { mc.stop(); });
     defineClip("Tween1copy6_1153", d);
 
     auto z = timeline();
@@ -280,13 +241,14 @@ void definePaste() {
     z->place(artAt(closeup("bigBrush")));
     z->place(named("pMc", symbol("Tween1copy6_1153"), 1, 1));
     defineClip("PasteCloseUp", z);
+    return d;
 }
 
 // ---- Scene A's model ---------------------------------------------------------------------------
 
 // A rinse: the cup comes to the mouth, the cheeks swish twice, the water goes into the sink.
-void defineRinse(const std::string& symbolName, const std::string& vessel, int secondSwish) {
-    auto d = timeline(60);
+Def defineRinse(const std::string& symbolName, const std::string& vessel) {
+    auto d = timeline(C::RINSE_END);
     d->place(keyed(artAt(tools(vessel), 1, 18),
                    {key(1, 150, 190, 1, 0.2, 10), key(6, 96, 120, 1, 1, -8), key(14, 50, 92, 1, 1, -40), key(18, 110, 160, 1, 0, -10)}));
     d->place(artAt(model("mouthO"), 1, 16));
@@ -299,25 +261,14 @@ void defineRinse(const std::string& symbolName, const std::string& vessel, int s
     }
     d->place(artAt(model("mouthO"), 49, 60));
     d->place(keyed(artAt(model("spitDrops"), 49, 60), {key(49, 0, 84, 0.6, 1), key(60, 0, 240, 1.1, 0.1)}));
-    playSound(*d, 20, ToolSound::mixer1);
-    playSound(*d, secondSwish, ToolSound::mixer1);
-    playSound(*d, 49, ToolSound::Waterspit);
-    act(*d, 60, [](rt::MovieClip& mc) {
-        mc.stop();
-        auto root = rootOf(mc);  // found before the model takes this clip away
-        if (auto* m = dynamic_cast<rt::MovieClip*>(mc.parent())) m->gotoAndStop(ToolScenes::MODEL_CHEER);
-        rt::setTimeout(
-            [root] {
-                if (auto r = root.lock()) r->pla_Fun5();
-            },
-            2000);
-    });
+    addFrameAction(*d, C::RINSE_END, [](rt::MovieClip& mc) { mc.stop(); });
     defineClip(symbolName, d);
+    return d;
 }
 
 void defineBrushFoam() {
     // bub of the brushing frame: the teeth get clean and the foam grows, one frame a move.
-    const int n = ToolScenes::BAR_END_BRUSH;
+    const int n = C::BAR_END_BRUSH;
     auto d = timeline(n);
     d->place(keyed(artAt(model("teethStains"), 1, n), {key(1, 0, 0, 1, 1), key(n - 6, 0, 0, 1, 0)}));
     for (int i = 0; i < 6; ++i) {
@@ -330,7 +281,7 @@ void defineBrushFoam() {
     defineClip("ToolBrushFoam", d);
 }
 
-void defineCream() {
+Def defineCream() {
     // Group2_1167, bub of the face frame, stepped across tools 4 to 6: cream dabbed on (1 to
     // 50), washed into foam and off (50 to 99), dried to a clean glow (99 to 148).
     const int n = 150;
@@ -350,26 +301,16 @@ void defineCream() {
     d->place(keyed(artAt(model("faceDrops"), 70, 146), {key(70, 0, 0, 1, 0), key(96, 0, 0, 1, 1), key(104, 0, 0, 1, 1), key(146, 0, 0, 1, 0)}));
     d->place(keyed(artAt(model("faceShine"), 128, n), {key(128, 0, 0, 0.5, 0), key(148, 0, 0, 1, 1)}));
     stopOnEveryFrame(*d);
-    playSound(*d, 3, ToolSound::cream);
-    playSound(*d, 20, ToolSound::cream);
-    playSound(*d, 37, ToolSound::cream);
     defineClip("Group2_1167", d);
+    return d;
 }
 
-// The models' own frame actions: 1 stop; 2 the cheer.
-void modelActions(rt::TimelineDef& d) {
-    stopOnEveryFrame(d);
-    playSound(d, ToolScenes::MODEL_CHEER, ToolSound::applause);
-    playSound(d, ToolScenes::MODEL_CHEER, ToolSound::Wow);
-}
-
-void defineModelA() {
-    defineRinse("Tween1copy3_1134", "cupTilt", 35);
-    defineRinse("Tween1copy4_1135", "glassTilt", 34);
+void defineModelA(ToolClipTimelines& t) {
+    t.rinse1 = defineRinse("Tween1copy3_1134", "cupTilt");
+    t.rinse2 = defineRinse("Tween1copy4_1135", "glassTilt");
     defineBrushFoam();
-    defineCream();
-    using T = ToolScenes;
-    auto d = timeline(T::MODEL_FACE);
+    t.cream = defineCream();
+    auto d = timeline(C::MODEL_FACE);
     d->place(artAt(model("hairBackA"), 1, 6));
     d->place(artAt(model("bustA"), 1, 6));
     d->place(artAt(model("face"), 1, 6));
@@ -382,19 +323,20 @@ void defineModelA() {
     d->place(artAt(model("mouthGrin"), 2, 2));
     d->place(artAt(model("mouthTeeth"), 3, 3));
     d->place(artAt(model("mouthSmile"), 6, 6));
-    d->place(named("bub", symbol("ToolBrushFoam"), T::MODEL_BRUSHING, T::MODEL_BRUSHING));
-    d->place(named("rinse", symbol("Tween1copy3_1134"), T::MODEL_RINSE1, T::MODEL_RINSE1));
-    d->place(named("rinse", symbol("Tween1copy4_1135"), T::MODEL_RINSE2, T::MODEL_RINSE2));
-    d->place(named("bub", symbol("Group2_1167"), T::MODEL_FACE, T::MODEL_FACE));
+    d->place(named("bub", symbol("ToolBrushFoam"), C::MODEL_BRUSHING, C::MODEL_BRUSHING));
+    d->place(named("rinse", symbol("Tween1copy3_1134"), C::MODEL_RINSE1, C::MODEL_RINSE1));
+    d->place(named("rinse", symbol("Tween1copy4_1135"), C::MODEL_RINSE2, C::MODEL_RINSE2));
+    d->place(named("bub", symbol("Group2_1167"), C::MODEL_FACE, C::MODEL_FACE));
     d->place(artAt(model("hairFrontA"), 1, 6));
     d->place(named("", symbol("ToolSparkle"), 2, 2));
-    modelActions(*d);
+    stopOnEveryFrame(*d);
     defineClip("Tween9_1_1124", d);
+    t.modelA = d;
 }
 
 // ---- Scene B's model and its hair ----------------------------------------------------------------
 
-void defineShampoo() {
+Def defineShampoo() {
     // df2_1197: 1 rests; 2 to 30 the shampoo drops onto the hair; 31 to 80 the lather grows; 81
     // to 130 the shower rinses it and wets the hair; 131 to 180 the towel dries the drops.
     const int n = 180;
@@ -409,18 +351,13 @@ void defineShampoo() {
                        {key(from, x, y, 0.3, 0), key(from + 18, x, y, 1, 1), key(82, x, y, 1, 1), key(128, x, y, 1.05, 0)}));
     }
     d->place(keyed(artAt(model("hairDrops"), 90, n), {key(90, 0, 0, 1, 0), key(128, 0, 0, 1, 1), key(134, 0, 0, 1, 1), key(n - 2, 0, 0, 1, 0)}));
-    act(*d, 1, [](rt::MovieClip& mc) { mc.stop(); });
-    playSound(*d, 7, ToolSound::Shampoo);
-    act(*d, 30, [](rt::MovieClip& mc) {
-        mc.stop();
-        if (auto* r = game::rootSceneOf(mc)) r->pla1_Fun4();
-    });
-    act(*d, 80, [](rt::MovieClip& mc) { mc.stop(); });
+    for (int f : {1, C::SHAMPOO_POURED, 80}) addFrameAction(*d, f, [](rt::MovieClip& mc) { mc.stop(); });
     defineClip("df2_1197", d);
+    return d;
 }
 
 void defineHair() {
-    constexpr int kStep = ToolScenes::BAR_END;
+    constexpr int kStep = C::BAR_END;
     // h1 of the hair styles that a tool works on: the next style fades in, one frame a move.
     defineFadeIn("ToolHairWetting", model("hf3"), kStep);
     defineFadeIn("ToolHairDryingFront", model("hf4"), kStep);
@@ -462,8 +399,8 @@ void defineHair() {
     }
 }
 
-void defineModelB() {
-    defineShampoo();
+void defineModelB(ToolClipTimelines& t) {
+    t.shampoo = defineShampoo();
     defineHair();
     auto d = timeline(2);
     d->place(named("hMc2", symbol("ToolHairBack"), 1, 2));
@@ -476,8 +413,9 @@ void defineModelB() {
     d->place(artAt(model("mouthGrin"), 2, 2));
     d->place(named("hMc1", symbol("ToolHairFront"), 1, 2));
     d->place(named("", symbol("ToolSparkle"), 2, 2));
-    modelActions(*d);
+    stopOnEveryFrame(*d);
     defineClip("Tween9_1191", d);
+    t.modelB = d;
 }
 
 // ---- The scene clips -------------------------------------------------------------------------
@@ -490,7 +428,7 @@ void defineScenes() {
         d->place(named("modMc", symbol("Tween9_1_1124"), 1, 1, kFaceX, kFaceY));
         d->place(artAt("tools/counter.svg#counterFront"));
         for (size_t i = 0; i < kToolsA.size(); ++i)
-            d->place(named(ToolScenes::toolNameA(int(i) + 1), symbol(kToolsA[i].symbol), 1, 1, kSpots[i].first, kSpots[i].second));
+            d->place(named(C::toolNameA(int(i) + 1), symbol(kToolsA[i].symbol), 1, 1, kSpots[i].first, kSpots[i].second));
         d->place(at(artAt(tools("duck")), kSpots[6].first, kSpots[6].second));
         defineClip("ToolSceneA", d);
     }
@@ -499,7 +437,7 @@ void defineScenes() {
         d->place(named("modMc", symbol("Tween9_1191"), 1, 1, kFaceX, kFaceY));
         d->place(artAt("tools/counter.svg#counterFront"));
         for (size_t i = 0; i < kToolsB.size(); ++i)
-            d->place(named(ToolScenes::toolNameB(int(i) + 1), symbol(kToolsB[i].symbol), 1, 1, kSpots[i].first, kSpots[i].second));
+            d->place(named(C::toolNameB(int(i) + 1), symbol(kToolsB[i].symbol), 1, 1, kSpots[i].first, kSpots[i].second));
         defineClip("ToolSceneB", d);
     }
     {
@@ -508,8 +446,8 @@ void defineScenes() {
         auto d = timeline(18);
         d->place(keyed(artAt(fx("flash"), 2, 17), {key(2, 0, 0, 0.3, 1), key(8, 0, 0, 1.2, 0.9), key(17, 0, 0, 1.6, 0)}));
         d->place(keyed(artAt(fx("flashStars"), 2, 17), {key(2, 0, 0, 0.5, 0), key(6, 0, 0, 0.9, 1, 10), key(17, 0, 0, 1.3, 0, 30)}));
-        act(*d, 1, [](rt::MovieClip& mc) { mc.stop(); });
-        act(*d, 18, [](rt::MovieClip& mc) { mc.stop(); });
+        addFrameAction(*d, 1, [](rt::MovieClip& mc) { mc.stop(); });
+        addFrameAction(*d, 18, [](rt::MovieClip& mc) { mc.stop(); });
         defineClip("SceneFlash", d);
     }
 }
@@ -548,21 +486,21 @@ void placeTarget(rt::MovieClip& mc, int frame) {
 }
 
 void defineHint() {
-    auto d = timeline(ToolScenes::HINT_BRUSH);
+    auto d = timeline(C::HINT_BRUSH);
     // 2 to 8: an arrow over tool 1 to 7.
     for (size_t i = 0; i < kSpots.size(); ++i) {
         int f = int(i) + 2;
         d->place(named("arrow", symbol("ToolArrowBounce"), f, f, kSpots[i].first, kSpots[i].second - kArrowAboveSpot));
     }
     // 11 and 12: the target hit1.
-    for (int f : {ToolScenes::HINT_DROP, ToolScenes::HINT_WORK}) {
+    for (int f : {C::HINT_DROP, C::HINT_WORK}) {
         d->place(named("pulse", symbol("ToolTargetPulse"), f, f));
         d->place(named("hit1", emptyClip(), f, f));
         d->place(named("arrow", symbol("ToolArrowBounce"), f, f));
-        act(*d, f, [f](rt::MovieClip& mc) { placeTarget(mc, f); });
+        addFrameAction(*d, f, [f](rt::MovieClip& mc) { placeTarget(mc, f); });
     }
     // 14, scene A: the stroke along the bristles of the close-up; scene B: the start button.
-    const int s = ToolScenes::HINT_STROKE_OR_START;
+    const int s = C::HINT_STROKE_OR_START;
     d->place(named("path", [] { return art(hints("strokePath")); }, s, s, kCloseX, kCloseY));
     for (size_t i = 0; i < kStroke.size(); ++i) {
         auto dot = [i]() -> rt::DisplayObjectPtr {
@@ -576,15 +514,15 @@ void defineHint() {
     d->place(named("arrowStroke", symbol("ToolArrowBounce"), s, s, kCloseX + kStroke[0].first, kCloseY + kStroke[0].second - 26));
     d->place(named("btn1", symbol("ToolStartButton"), s, s, kBunX, kBunY));
     d->place(named("arrowStart", symbol("ToolArrowBounceLeft"), s, s, kBunX + 66, kBunY));
-    act(*d, s, [](rt::MovieClip& mc) {
+    addFrameAction(*d, s, [](rt::MovieClip& mc) {
         bool b = inSceneB(mc);
         for (const char* n : b ? std::vector<const char*>{"path", "hh1", "hh2", "hh3", "arrowStroke"}
                                : std::vector<const char*>{"btn1", "arrowStart"})
             if (auto* c = mc.getChildByName(n)) mc.removeChild(c);
     });
     // 15, scene A: the brush button over the close-up's brush.
-    d->place(named("btn1", symbol("ToolBrushButton"), ToolScenes::HINT_BRUSH, ToolScenes::HINT_BRUSH, kCloseX, kCloseY));
-    d->place(named("arrow", symbol("ToolArrowBounce"), ToolScenes::HINT_BRUSH, ToolScenes::HINT_BRUSH, kCloseX + 150,
+    d->place(named("btn1", symbol("ToolBrushButton"), C::HINT_BRUSH, C::HINT_BRUSH, kCloseX, kCloseY));
+    d->place(named("arrow", symbol("ToolArrowBounce"), C::HINT_BRUSH, C::HINT_BRUSH, kCloseX + 150,
                    kCloseY - 84));
     stopOnEveryFrame(*d);
     defineClip("ToolHint", d);
@@ -620,16 +558,16 @@ void defineBar(const std::string& symbolName, int frames) {
 }
 
 void definePanel() {
-    defineBar("ToolBar50", ToolScenes::BAR_END);
-    defineBar("ToolBar100", ToolScenes::BAR_END_BRUSH);
+    defineBar("ToolBar50", C::BAR_END);
+    defineBar("ToolBar100", C::BAR_END_BRUSH);
     auto d = timeline(4);
     d->place(artAt(hints("panelBox"), 2, 4));
-    d->place(artAt(hints("iconFoam"), ToolScenes::PANEL_RUB, ToolScenes::PANEL_RUB));
-    d->place(artAt(hints("iconTooth"), ToolScenes::PANEL_BRUSH, ToolScenes::PANEL_BRUSH));
-    d->place(artAt(hints("iconDrop"), ToolScenes::PANEL_WATER, ToolScenes::PANEL_WATER));
-    d->place(named("bar", symbol("ToolBar50"), ToolScenes::PANEL_RUB, ToolScenes::PANEL_RUB, -130, 0));
-    d->place(named("bar", symbol("ToolBar100"), ToolScenes::PANEL_BRUSH, ToolScenes::PANEL_BRUSH, -130, 0));
-    d->place(named("bar", symbol("ToolBar50"), ToolScenes::PANEL_WATER, ToolScenes::PANEL_WATER, -130, 0));
+    d->place(artAt(hints("iconFoam"), C::PANEL_RUB, C::PANEL_RUB));
+    d->place(artAt(hints("iconTooth"), C::PANEL_BRUSH, C::PANEL_BRUSH));
+    d->place(artAt(hints("iconDrop"), C::PANEL_WATER, C::PANEL_WATER));
+    d->place(named("bar", symbol("ToolBar50"), C::PANEL_RUB, C::PANEL_RUB, -130, 0));
+    d->place(named("bar", symbol("ToolBar100"), C::PANEL_BRUSH, C::PANEL_BRUSH, -130, 0));
+    d->place(named("bar", symbol("ToolBar50"), C::PANEL_WATER, C::PANEL_WATER, -130, 0));
     stopOnEveryFrame(*d);
     defineClip("ToolProgress", d);
 }
@@ -637,20 +575,30 @@ void definePanel() {
 }  // namespace
 
 ToolTarget toolTarget(bool sceneB, int hintFrame) {
-    bool drop = hintFrame == ToolScenes::HINT_DROP;
+    bool drop = hintFrame == C::HINT_DROP;
     if (sceneB) return drop ? ToolTarget{kFaceX, 176, 240, 96} : ToolTarget{kFaceX, 226, 300, 210};
     return drop ? ToolTarget{kFaceX, kFaceY + 68, 130, 80} : ToolTarget{kFaceX, kFaceY + 4, 224, 224};
 }
 
-void registerToolSymbols() {
+void addFrameAction(rt::TimelineDef& d, int frame, std::function<void(rt::MovieClip&)> action) {
+    auto old = d.scripts.count(frame) ? d.scripts[frame] : nullptr;
+    d.scripts[frame] = [old, action](rt::MovieClip& mc) {
+        if (old) old(mc);
+        action(mc);
+    };
+}
+
+ToolClipTimelines registerToolSymbols() {
+    ToolClipTimelines t;
     defineLoops();
-    defineDragClip();
-    definePaste();
-    defineModelA();
-    defineModelB();
+    t.drag = defineDragClip();
+    t.paste = definePaste();
+    defineModelA(t);
+    defineModelB(t);
     defineScenes();
     defineHint();
     definePanel();
+    return t;
 }
 
 }  // namespace library
