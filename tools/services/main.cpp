@@ -86,7 +86,9 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     // Kept to the end of the process: the signal thread may still reach it while main returns.
-    auto& standIn = *new services::StandIn(data);
+    // The static pointer keeps it reachable, so leak checkers do not count it.
+    static services::StandIn* const kept = new services::StandIn(data);
+    auto& standIn = *kept;
     services::addServiceRoutes(standIn);
     if (!logFile.empty() && !standIn.openLog(logFile)) return fail("cannot write the log \"" + logFile + "\"");
     int bound = standIn.bind(port);
