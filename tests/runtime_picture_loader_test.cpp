@@ -88,7 +88,13 @@ TEST_F(PictureLoading, BytesThatAreNoPictureAreAnErrorOnTheNextTick) {
     Bytes pngHeaderOnly(png.begin(), png.begin() + 8);
     Bytes jpegStart{0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10};
     std::string html = "<html><body>not found</body></html>";
-    for (const Bytes& bytes : {Bytes{}, Bytes{1, 2, 3}, truncated, pngHeaderOnly, jpegStart, Bytes(html.begin(), html.end())}) {
+    // A picture the decoder takes but that is taller than a bitmap can be.
+    rt::Image tall;
+    tall.width = 2;
+    tall.height = rt::BitmapData::MAX_SIDE + 1;
+    tall.argb.assign(std::size_t(tall.width) * tall.height, 0xFF336699u);
+    Bytes tooTall = rt::encodePng(tall);
+    for (const Bytes& bytes : {Bytes{}, Bytes{1, 2, 3}, truncated, pngHeaderOnly, jpegStart, Bytes(html.begin(), html.end()), tooTall}) {
         seen.clear();
         auto l = loader();
         l->loadBytes(bytes);

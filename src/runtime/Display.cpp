@@ -642,7 +642,7 @@ bool Graphics::singleFillOutline(cairo_t* cr) const {
 
 BitmapData::BitmapData(int width, int height, bool transparent, unsigned fillArgb)
     : width_(std::max(1, width)), height_(std::max(1, height)), transparent_(transparent) {
-    if (width <= 0 || height <= 0 || width > 8191 || height > 8191)
+    if (width <= 0 || height <= 0 || width > MAX_SIDE || height > MAX_SIDE)
         throw std::invalid_argument("BitmapData: invalid size " + std::to_string(width) + "x" + std::to_string(height));
     surface_ = cairo_image_surface_create(transparent ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, width_, height_);
     if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
@@ -726,6 +726,9 @@ void BitmapData::copyPixels(const BitmapData& src, const Rect& srcRect, Point de
 }
 
 std::shared_ptr<BitmapData> BitmapData::fromImage(const Image& img) {
+    if (img.width <= 0 || img.height <= 0 || img.width > MAX_SIDE || img.height > MAX_SIDE ||
+        img.argb.size() < std::size_t(img.width) * std::size_t(img.height))
+        return nullptr;
     auto bd = std::make_shared<BitmapData>(img.width, img.height, true, 0);
     cairo_surface_flush(bd->surface_);
     unsigned char* data = cairo_image_surface_get_data(bd->surface_);

@@ -319,11 +319,15 @@ private:
 // A pixel buffer: premultiplied ARGB in a Cairo image surface.
 class BitmapData {
 public:
+    // The largest width and height a bitmap can have; the constructor throws beyond it.
+    static constexpr int MAX_SIDE = 8191;
+
     BitmapData(int width, int height, bool transparent = true, unsigned fillArgb = 0xFFFFFFFF);
     ~BitmapData();
     BitmapData(const BitmapData&) = delete;
     BitmapData& operator=(const BitmapData&) = delete;
 
+    // A bitmap holding the picture; none when the picture is empty or larger than MAX_SIDE.
     static std::shared_ptr<BitmapData> fromImage(const Image& img);
     Image toImage() const;
     std::shared_ptr<BitmapData> clone() const;

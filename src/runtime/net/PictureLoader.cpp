@@ -52,7 +52,9 @@ std::shared_ptr<BitmapData> PictureLoader::decode(std::span<const std::uint8_t> 
         return nullptr;
     }
     auto bitmap = BitmapData::fromImage(*image);
-    if (!bitmap) error = "no picture: the bitmap could not be made";
+    if (!bitmap)
+        error = "no picture: " + std::to_string(image->width) + "x" + std::to_string(image->height) +
+                " is larger than a bitmap can be";
     return bitmap;
 }
 
