@@ -212,7 +212,7 @@ TEST_F(ServicesStandIn, WithoutOptionsItServesTheProjectsDataOnAFreePort) {
     auto r = a.get("/ping.txt");
     ASSERT_TRUE(r);
     EXPECT_EQ("pong\n", r->body);
-    r = a.get("/images/uploads/placeholder.png");
+    r = a.get("/images/uploads/icon_kitty_cafe.png");
     ASSERT_TRUE(r);
     EXPECT_EQ("image/png", r->get_header_value("Content-Type"));
     EXPECT_EQ(0, a.child.stop());
