@@ -131,6 +131,26 @@ struct StandIn {
     int port = 0;
 };
 
+// Sets a behaviour through the control route and checks what a request for `target` then gets:
+// `status` 0 is no answer at all; `body` nullptr is any body.
+void expectBehaviour(const StandIn& s, const httplib::Params& fields, const std::string& target, int status,
+                     const char* body, int atLeastMs, const std::string& what) {
+    ASSERT_EQ(200, s.control(fields)) << what;
+    auto start = std::chrono::steady_clock::now();
+    auto r = s.get(target, 1000);
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    if (status == 0) {
+        EXPECT_FALSE(r) << what << " answered " << (r ? r->status : 0);
+        return;
+    }
+    ASSERT_TRUE(r) << what;
+    EXPECT_EQ(status, r->status) << what;
+    if (body) {
+        EXPECT_EQ(body, r->body) << what;
+    }
+    EXPECT_GE(ms.count(), atLeastMs) << what;
+}
+
 void writeFile(const fs::path& p, const std::string& text) {
     fs::create_directories(p.parent_path());
     // Written aside and renamed into place, as an editor would: a changed file is a new one.
@@ -250,23 +270,8 @@ TEST_F(ServicesStandIn, EachBehaviourOfTheControlRoute) {
         {{{"path", "/hello.txt"}, {"mode", "cut"}}, 0, nullptr},
         {{{"path", "/hello.txt"}, {"mode", "hold"}}, 0, nullptr},  // the client gives up
     };
-    for (const auto& c : cases) {
-        std::string what = c.fields.find("mode")->second;
-        ASSERT_EQ(200, s.control(c.fields)) << what;
-        auto start = std::chrono::steady_clock::now();
-        auto r = s.get("/hello.txt", 1000);
-        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-        if (c.status == 0) {
-            EXPECT_FALSE(r) << what << " answered " << (r ? r->status : 0);
-            continue;
-        }
-        ASSERT_TRUE(r) << what;
-        EXPECT_EQ(c.status, r->status) << what;
-        if (c.body) {
-            EXPECT_EQ(c.body, r->body) << what;
-        }
-        EXPECT_GE(ms.count(), c.atLeastMs) << what;
-    }
+    for (const auto& c : cases)
+        expectBehaviour(s, c.fields, "/hello.txt", c.status, c.body, c.atLeastMs, c.fields.find("mode")->second);
     // "*" covers the paths without a behaviour of their own; a reset forgets them all.
     ASSERT_EQ(200, s.control({{"path", "/hello.txt"}, {"mode", "answer"}}));
     ASSERT_EQ(200, s.control({{"path", "*"}, {"mode", "fail"}, {"status", "502"}}));
@@ -769,20 +774,9 @@ TEST_F(ServiceRoutes, FaultsApplyToTheServiceRoutesAndToSingleRoutes) {
         {{{"path", "/index.php?r=getAuth/index"}, {"mode", "drop"}}, banners, 500},  // the path's own still holds
         {{{"path", "/images/uploads/icon_kitty_cafe.png"}, {"mode", "cut"}}, "/images/uploads/icon_kitty_cafe.png", 0},
     };
-    for (const auto& c : cases) {
-        std::string what = c.fields.find("path")->second + " " + c.fields.find("mode")->second;
-        ASSERT_EQ(200, s.control(c.fields)) << what;
-        auto start = std::chrono::steady_clock::now();
-        auto r = s.get(c.target, 1000);
-        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-        if (c.status == 0) {
-            EXPECT_FALSE(r) << what << " answered " << (r ? r->status : 0);
-            continue;
-        }
-        ASSERT_TRUE(r) << what;
-        EXPECT_EQ(c.status, r->status) << what;
-        EXPECT_GE(ms.count(), c.atLeastMs) << what;
-    }
+    for (const auto& c : cases)
+        expectBehaviour(s, c.fields, c.target, c.status, nullptr, c.atLeastMs,
+                        c.fields.find("path")->second + " " + c.fields.find("mode")->second);
     // routes.json names single routes too.
     ASSERT_TRUE(s.client().Get("/_control/reset"));
     writeFile(data / "routes.json", R"({"/index.php?r=campaign/view": {"mode": "fail", "status": 502}})");

@@ -19,7 +19,7 @@ constexpr size_t kMaxDevices = 10000;  // master ids kept for this many device i
 constexpr size_t kMaxListed = 1000;    // games of one list in an answer
 
 // What each route needs in its query (or, for the banner click, its form) and what it is.
-struct RouteSpec {
+struct RouteRule {
     const char* route;
     const char* method;
     const char* event;
@@ -27,8 +27,8 @@ struct RouteSpec {
     std::vector<const char*> required;
 };
 
-const std::vector<RouteSpec>& routeSpecs() {
-    static const std::vector<RouteSpec> specs = {
+const std::vector<RouteRule>& routeRules() {
+    static const std::vector<RouteRule> rules = {
         {"getAuth/index", "GET", "talvorn-auth", true, {"key", "install", "instantiate", "installed_games", "age"}},
         {"campaign/viewMoreapps", "GET", "talvorn-moreapps", true, {"key", "installed_games", "age"}},
         {"campaign/view", "GET", "talvorn-banners", true, {"key", "installed_games", "age"}},
@@ -42,7 +42,7 @@ const std::vector<RouteSpec>& routeSpecs() {
         {"sendData/click", "POST", "talvorn-banner-click", false, {"id_game", "creative_id", "master_id"}},
         {"sendData/packageRemove", "GET", "talvorn-package-removed", false, {"package_id"}},
     };
-    return specs;
+    return rules;
 }
 
 bool isInteger(const std::string& s) {
@@ -153,22 +153,22 @@ void TalvornService::answer(const httplib::Request& req, httplib::Response& res,
     for (auto& [k, v] : queryPairs(req.target)) f.emplace(k, v);
     std::string route = f.count("r") ? f["r"] : std::string();
     if (route == "sendData/click&") route = "sendData/click";
-    auto spec = std::find_if(routeSpecs().begin(), routeSpecs().end(),
-                             [&](const RouteSpec& s) { return route == s.route; });
-    if (spec == routeSpecs().end()) {
+    auto rule = std::find_if(routeRules().begin(), routeRules().end(),
+                             [&](const RouteRule& s) { return route == s.route; });
+    if (rule == routeRules().end()) {
         note.event = "talvorn-unknown-route";
         return sendJson(res, 404, {{"success", false}, {"error", "unknown route \"" + route.substr(0, 80) + "\""}});
     }
-    note.event = spec->event;
+    note.event = rule->event;
     std::string method = req.method == "HEAD" ? "GET" : req.method;
-    if (method != spec->method)
-        return sendJson(res, 405, {{"success", false}, {"error", route + " takes " + spec->method}});
+    if (method != rule->method)
+        return sendJson(res, 405, {{"success", false}, {"error", route + " takes " + rule->method}});
     if (method == "POST") {
         httplib::Params form;
         httplib::detail::parse_query_text(req.body, form);
         for (auto& [k, v] : form) f.emplace(k, v);
     }
-    for (const char* field : spec->required)
+    for (const char* field : rule->required)
         if (!f.count(field)) return sendJson(res, 400, {{"success", false}, {"error", std::string("missing ") + field}});
     for (const char* field : {"id_campaign", "game_id", "master_id", "id_game", "creative_id", "interstitial_creative_id"})
         if (f.count(field) && !isInteger(f[field]))
@@ -199,7 +199,7 @@ void TalvornService::answer(const httplib::Request& req, httplib::Response& res,
                    ? true
                    : text(data.config, "store") == "ios";
 
-    if (spec->keyed && !knownKey(data, f["key"])) {
+    if (rule->keyed && !knownKey(data, f["key"])) {
         note.event = "talvorn-refused";
         return sendJson(res, 200, {{"success", false}, {"master_id", 0}, {"error", "unknown game key"}});
     }
