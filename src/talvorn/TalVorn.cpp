@@ -4,6 +4,7 @@
 #include "consent/BootUpGetters.h"
 #include "runtime/BuildSettings.h"
 #include "runtime/Log.h"
+#include "runtime/net/Query.h"
 #include "talvorn/Path.h"
 #include "talvorn/TalVornState.h"
 #include "talvorn/utils/AnswerJson.h"
@@ -50,15 +51,25 @@ rt::EventDispatcher& TalVorn::DISPACHER() { return *dispatcherSlot(); }
 std::string TalVorn::talvornURL() { return rt::buildSettings().talvornUrl; }
 
 void TalVorn::debugLog(const std::string& str) {
-    // The game key is the publisher's secret: it shows masked wherever it stands in a line.
+    // The game key (the publisher's secret) and the device id show masked wherever they stand
+    // in a line, also inside addresses and error texts.
     std::string line = "[TALVORN] " + str;
     auto& s = TalVornState::get();
-    std::string key = s.paramsKey ? *s.paramsKey : s.initData ? s.initData->key : std::string();
-    if (key.size() >= 8)
-        for (std::size_t at = line.find(key); at != std::string::npos; at = line.find(key, at + 1))
-            line.replace(at, key.size(), rt::maskId(key));
+    std::vector<std::string> secrets;
+    secrets.push_back(s.paramsKey ? *s.paramsKey : s.initData ? s.initData->key : std::string());
+    if (consent::AdvertConsent::exists())
+        if (const auto& id = consent::AdvertConsent::instance().getTrackingId()) {
+            secrets.push_back(*id);
+            secrets.push_back(rt::encodeQueryValue(*id));
+        }
+    for (const std::string& secret : secrets) {
+        if (secret.size() < 4) continue;
+        std::string shown = rt::maskId(secret);
+        for (std::size_t at = line.find(secret); at != std::string::npos; at = line.find(secret, at + shown.size()))
+            line.replace(at, secret.size(), shown);
+    }
     rt::log(line);
-    TalVornState::get().testEventText = str;
+    s.testEventText = str;
 }
 
 void TalVorn::log(const std::string& txt) { debugLog("[TalVorn] " + txt); }

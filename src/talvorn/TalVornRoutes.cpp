@@ -45,9 +45,9 @@ void guarded(const char* what, F&& f) {
     try {
         f();
     } catch (const std::exception& e) {
-        rt::log(std::string("[TALVORN] [TalVorn] ") + what + ": " + e.what());
+        TalVorn::debugLog(std::string("[TalVorn] ") + what + ": " + e.what());
     } catch (...) {
-        rt::log(std::string("[TALVORN] [TalVorn] ") + what + ": failed");
+        TalVorn::debugLog(std::string("[TalVorn] ") + what + ": failed");
     }
 }
 
@@ -61,8 +61,8 @@ rt::HttpRequest& slot(std::shared_ptr<rt::HttpRequest>& request, const char* nam
         });
         request->addEventListener(rt::ErrorEvent::IO_ERROR, {&routesOwner, std::string(name) + ".error"},
                                   [name](rt::Event& e) {
-                                      rt::log(std::string("[TALVORN] [TalVorn] ") + name + " failed: " +
-                                              static_cast<rt::ErrorEvent&>(e).text);
+                                      TalVorn::debugLog(std::string("[TalVorn] ") + name + " failed: " +
+                                                        static_cast<rt::ErrorEvent&>(e).text);
                                   });
     }
     return *request;
@@ -71,7 +71,7 @@ rt::HttpRequest& slot(std::shared_ptr<rt::HttpRequest>& request, const char* nam
 void openStorePage(const json* entry) {
     auto url = entry ? AnswerJson::text(*entry, "market_url") : std::nullopt;
     if (!url || !Path::storePageAllowed(*url)) {
-        rt::log("[TALVORN] [TalVorn] store page refused: " + shown(url.value_or("")));
+        TalVorn::debugLog("[TalVorn] store page refused: " + shown(url.value_or("")));
         return;
     }
     extensions::urlOpener()->open(*url);
