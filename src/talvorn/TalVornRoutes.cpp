@@ -55,6 +55,7 @@ void guarded(const char* what, F&& f) {
 rt::HttpRequest& slot(std::shared_ptr<rt::HttpRequest>& request, const char* name, void (*onText)(const std::string&)) {
     if (!request) {
         request = std::make_shared<rt::HttpRequest>();
+        request->maxBytes = AnswerJson::MAX_BYTES;  // a larger answer is a failure, never read
         request->addEventListener(rt::Event::COMPLETE, {&routesOwner, std::string(name)}, [onText](rt::Event& e) {
             std::string text = static_cast<rt::HttpEvent&>(e).text();
             guarded("answer", [&] { onText(text); });
@@ -83,6 +84,7 @@ rt::HttpRequest& newReport() {
     auto& reports = TalVornState::get().reports;
     reports.erase(std::remove_if(reports.begin(), reports.end(), [](const auto& r) { return !r->busy(); }), reports.end());
     reports.push_back(std::make_shared<rt::HttpRequest>());
+    reports.back()->maxBytes = 64 * 1024;  // report answers are only logged
     return *reports.back();
 }
 
