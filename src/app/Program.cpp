@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include "app/TemporaryCrossPromotionStart.h"
 #include "extensions/Extensions.h"
 #include "runtime/Device.h"
 #include "runtime/Log.h"
@@ -59,6 +60,7 @@ void startProgram(const Options& o) {
     rt::DisplayObjectPtr root = rootFactory() ? rootFactory()() : nullptr;
     if (!root) root = placeholderScene();
     rt::stage().addChild(root);
+    startCrossPromotionUntilStartUpRoadExists(o);
 }
 
 bool writeScreenshot(const std::string& path) {

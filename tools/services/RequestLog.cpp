@@ -1,6 +1,7 @@
 #include "RequestLog.h"
 
 #include <nlohmann/json.hpp>
+#include <set>
 
 namespace services {
 
@@ -22,10 +23,15 @@ void RequestLog::write(const LoggedRequest& r) {
     auto q = r.target.find('?');
     j["query"] = q == std::string::npos ? std::string() : r.target.substr(q + 1);
     j["target"] = r.target;
+    j["pairs"] = nlohmann::ordered_json::object();
+    std::set<std::string> named;
+    for (const auto& [k, v] : r.pairs)
+        if (named.insert(k).second) j["pairs"][k] = v;
     j["form"] = nlohmann::ordered_json::object();
     for (const auto& [k, v] : r.form) j["form"][k] = v;
     j["status"] = r.status ? nlohmann::ordered_json(*r.status) : nlohmann::ordered_json(nullptr);
     j["mode"] = r.mode;
+    if (!r.event.empty()) j["event"] = r.event;
     // Requests carry any bytes; invalid UTF-8 is replaced rather than refused.
     std::string line = j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     std::lock_guard lock(mutex_);

@@ -131,11 +131,13 @@ RouteBehaviours::RouteBehaviours(std::filesystem::path configFile) : configFile_
     reloadIfChanged();
 }
 
-Behaviour RouteBehaviours::lookup(const std::string& path) {
+Behaviour RouteBehaviours::lookup(const std::vector<std::string>& keys) {
     std::lock_guard lock(mutex_);
     reloadIfChanged();
-    for (const auto* table : {&fromControl_, &fromFile_}) {
-        if (auto it = table->find(path); it != table->end()) return it->second;
+    for (const auto& key : keys) {
+        for (const auto* table : {&fromControl_, &fromFile_}) {
+            if (auto it = table->find(key); it != table->end()) return it->second;
+        }
     }
     for (const auto* table : {&fromControl_, &fromFile_}) {
         if (auto it = table->find("*"); it != table->end()) return it->second;

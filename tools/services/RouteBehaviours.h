@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -44,9 +45,10 @@ class RouteBehaviours {
 public:
     explicit RouteBehaviours(std::filesystem::path configFile);
 
-    // The behaviour of a request path: a control setting, else routes.json's entry for the path,
-    // else their "*" entries, else a plain answer. Re-reads routes.json when it has changed.
-    Behaviour lookup(const std::string& path);
+    // The behaviour of a request known by its keys, the most particular first (a path with its
+    // route, then the path): for each key a control setting, else routes.json's entry; else their
+    // "*" entries, else a plain answer. Re-reads routes.json when it has changed.
+    Behaviour lookup(const std::vector<std::string>& keys);
 
     void set(const std::string& path, const Behaviour& b);
     void reset();  // forgets every control setting

@@ -118,6 +118,34 @@ std::optional<std::string> readRegularFile(const std::string& file) {
 
 }  // namespace
 
+std::vector<std::pair<std::string, std::string>> queryPairs(const std::string& target) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    auto q = target.find('?');
+    if (q == std::string::npos) return pairs;
+    size_t start = q + 1;
+    while (start <= target.size()) {
+        size_t end = std::min(target.find('&', start), target.size());
+        if (end > start) {
+            std::string piece = target.substr(start, end - start);
+            auto eq = piece.find('=');
+            std::string name = eq == std::string::npos ? piece : piece.substr(0, eq);
+            std::string value = eq == std::string::npos ? std::string() : piece.substr(eq + 1);
+            pairs.emplace_back(httplib::detail::decode_url(name, true), httplib::detail::decode_url(value, true));
+        }
+        start = end + 1;
+    }
+    return pairs;
+}
+
+std::string baseAddress(const httplib::Request& req) {
+    std::string host = req.get_header_value("Host");
+    bool plainHost = !host.empty() && host.size() <= 255 && std::all_of(host.begin(), host.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '.' || c == '-' || c == ':' || c == '[' || c == ']';
+    });
+    if (!plainHost) host = req.local_addr + ":" + std::to_string(req.local_port);
+    return "http://" + host + "/";
+}
+
 StandIn::StandIn(std::filesystem::path dataDir)
     : dataDir_(std::filesystem::weakly_canonical(std::filesystem::absolute(dataDir))),
       behaviours_(dataDir_ / "routes.json") {
@@ -172,7 +200,10 @@ void StandIn::handle(const httplib::Request& req, httplib::Response& res) {
         record(req, res.status, Mode::Answer);
         return;
     }
-    Behaviour b = behaviours_.lookup(req.path);
+    std::vector<std::string> keys;
+    if (req.has_param("r")) keys.push_back(req.path + "?r=" + req.get_param_value("r"));
+    keys.push_back(req.path);
+    Behaviour b = behaviours_.lookup(keys);
     if (b.delayMs > 0 && !waitMs(b.delayMs)) b.mode = Mode::Drop;  // stopped while waiting
     switch (b.mode) {
         case Mode::Hold:
@@ -193,11 +224,12 @@ void StandIn::handle(const httplib::Request& req, httplib::Response& res) {
         case Mode::Cut:
             break;
     }
+    RouteNote note;
     if (b.body) {
         res.status = 200;
         res.set_content(*b.body, b.contentType.empty() ? "text/plain; charset=utf-8" : b.contentType);
     } else {
-        answer(req, res);
+        answer(req, res, note);
     }
     if (b.status) res.status = b.status;
     if (b.mode == Mode::Cut) {
@@ -212,40 +244,50 @@ void StandIn::handle(const httplib::Request& req, httplib::Response& res) {
                                      return false;
                                  });
     }
-    record(req, res.status, b.mode);
+    record(req, res.status, b.mode, note.event);
 }
 
-void StandIn::answer(const httplib::Request& req, httplib::Response& res) {
+void StandIn::answer(const httplib::Request& req, httplib::Response& res, RouteNote& note) {
     std::string method = req.method == "HEAD" ? "GET" : req.method;
     if (auto it = routes_.find({method, req.path}); it != routes_.end()) {
         res.status = 200;
-        it->second(req, res);
+        it->second(req, res, note);
         return;
     }
-    if (method == "GET") return serveFile(req.path, res);
+    // The path is already percent-decoded: it is checked as the name it will be on disk.
+    if (method == "GET") return serveDataFile(req.path.empty() ? std::string() : req.path.substr(1), res);
     plain(res, 405, "no such route\n");
 }
 
-void StandIn::serveFile(const std::string& path, httplib::Response& res) {
-    // The path is already percent-decoded: check it as the name it will be on disk.
-    std::string rel = path.empty() ? std::string() : path.substr(1);
-    if (rel.empty() || rel == "routes.json") return plain(res, 404, "not found\n");
-    if (rel.front() == '/' || rel.find('\0') != std::string::npos) return plain(res, 403, "refused\n");
+std::variant<std::string, int> StandIn::resolveDataFile(const std::string& rel) const {
+    if (rel.empty() || rel == "routes.json") return 404;
+    if (rel.front() == '/' || rel.find('\0') != std::string::npos) return 403;
     size_t start = 0;
     while (start <= rel.size()) {
         size_t end = std::min(rel.find('/', start), rel.size());
-        if (rel.compare(start, end - start, "..") == 0) return plain(res, 403, "refused\n");
+        if (rel.compare(start, end - start, "..") == 0) return 403;
         start = end + 1;
     }
     // Symbolic links may point anywhere: the resolved name must still lie inside the folder.
     char resolved[PATH_MAX];
     std::string candidate = (dataDir_ / rel).string();
-    if (candidate.size() >= PATH_MAX || !::realpath(candidate.c_str(), resolved)) return plain(res, 404, "not found\n");
+    if (candidate.size() >= PATH_MAX || !::realpath(candidate.c_str(), resolved)) return 404;
     std::string real = resolved;
     std::string root = dataDir_.string();
-    if (real.size() <= root.size() || real.compare(0, root.size(), root) != 0 || real[root.size()] != '/')
-        return plain(res, 403, "refused\n");
-    auto content = readRegularFile(real);
+    if (real.size() <= root.size() || real.compare(0, root.size(), root) != 0 || real[root.size()] != '/') return 403;
+    return real;
+}
+
+std::optional<std::string> StandIn::readDataFile(const std::string& rel) const {
+    auto real = resolveDataFile(rel);
+    if (!std::holds_alternative<std::string>(real)) return std::nullopt;
+    return readRegularFile(std::get<std::string>(real));
+}
+
+void StandIn::serveDataFile(const std::string& rel, httplib::Response& res) const {
+    auto real = resolveDataFile(rel);
+    if (const int* status = std::get_if<int>(&real)) return plain(res, *status, *status == 403 ? "refused\n" : "not found\n");
+    auto content = readRegularFile(std::get<std::string>(real));
     if (!content) return plain(res, 404, "not found\n");
     res.status = 200;
     res.set_content(std::move(*content), contentTypeFor(rel));
@@ -294,11 +336,13 @@ void StandIn::hold(const httplib::Request& req) {
     if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
 }
 
-void StandIn::record(const httplib::Request& req, std::optional<int> status, Mode mode) {
+void StandIn::record(const httplib::Request& req, std::optional<int> status, Mode mode, const std::string& event) {
     LoggedRequest r;
     r.method = req.method;
     r.target = req.target;
     r.path = req.path;
+    r.event = event;
+    for (auto& [k, v] : queryPairs(req.target)) r.pairs.emplace_back(k.substr(0, kMaxLoggedField), v.substr(0, kMaxLoggedField));
     std::string type = lower(req.get_header_value("Content-Type"));
     if (type.rfind("application/x-www-form-urlencoded", 0) == 0) {
         httplib::Params fields;

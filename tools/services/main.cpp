@@ -14,7 +14,7 @@
 namespace {
 
 const char* kUsage =
-    "Usage: tardimo-services [--port N] [--data DIR] [--log FILE] [--help]\n"
+    "Usage: tardimo-services [--port N] [--data DIR] [--log FILE] [--game-key KEY]... [--help]\n"
     "A stand-in for the game's online services (the consent server and the cross-promotion\n"
     "service), answering on 127.0.0.1 only. Its first line of output is\n"
     "\"listening on http://127.0.0.1:PORT/\".\n"
@@ -22,12 +22,23 @@ const char* kUsage =
     "Options:\n"
     "  --port N     the port to listen on (default 0: a free one)\n"
     "  --data DIR   the files and routes.json to serve (default: the project's assets/services)\n"
-    "  --log FILE   write one JSON line per request (method, path and query, form fields, status)\n"
+    "  --log FILE   write one JSON line per request (method, path and query, its pairs decoded,\n"
+    "               form fields, status, and what a service route took it for)\n"
+    "  --game-key KEY  a game key the cross-promotion service knows (may be given again);\n"
+    "               without it, the game_keys of DIR/talvorn/config.json, else the build's key\n"
     "  --help       show this help\n"
     "\n"
-    "Routes: GET /health answers \"ok\"; any other GET serves the file of that path in DIR.\n"
+    "Routes: GET /health answers \"ok\".\n"
+    "  The consent server: GET /consent.php (the popup data DIR/consent/popup-data.txt, or a\n"
+    "  callback with the consent answers, logged), /privacy.mobile.html (DIR/consent/privacy.html),\n"
+    "  /cookie.privacy.php (DIR/consent/cookie.json).\n"
+    "  The cross-promotion service: GET /index.php?r=ROUTE&... (getAuth/index, campaign/view,\n"
+    "  campaign/viewMoreapps, sendData/...; POST for sendData/click), answering from DIR/talvorn/;\n"
+    "  its pictures are GET /images/uploads/NAME.\n"
+    "  Any other GET serves the file of that path in DIR.\n"
     "Behaviours (DIR/routes.json, re-read when it changes, or POST /_control/route with the\n"
-    "fields path, mode, status, delay_ms, body, content_type; GET /_control/reset forgets them):\n"
+    "fields path, mode, status, delay_ms, body, content_type; GET /_control/reset forgets them;\n"
+    "a path may name one route, as in /index.php?r=getAuth/index):\n"
     "  answer, delay (answer after delay_ms), hold (never answer), fail (with status),\n"
     "  drop (close without answering), cut (close after half the answer).\n"
     "SIGINT and SIGTERM stop it.\n";
@@ -43,6 +54,7 @@ int main(int argc, char** argv) {
     int port = 0;
     std::string data = TARDIMO_SERVICES_DATA;
     std::string logFile;
+    services::ServiceSettings settings;
     std::vector<std::string> args(argv + 1, argv + argc);
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -67,6 +79,10 @@ int main(int argc, char** argv) {
             const std::string* v = value();
             if (!v) return fail("option --log needs a value");
             logFile = *v;
+        } else if (a == "--game-key") {
+            const std::string* v = value();
+            if (!v) return fail("option --game-key needs a value");
+            settings.gameKeys.push_back(*v);
         } else {
             return fail("unknown option \"" + a + "\"");
         }
@@ -89,7 +105,7 @@ int main(int argc, char** argv) {
     // The static pointer keeps it reachable, so leak checkers do not count it.
     static services::StandIn* const kept = new services::StandIn(data);
     auto& standIn = *kept;
-    services::addServiceRoutes(standIn);
+    services::addServiceRoutes(standIn, settings);
     if (!logFile.empty() && !standIn.openLog(logFile)) return fail("cannot write the log \"" + logFile + "\"");
     int bound = standIn.bind(port);
     if (bound < 0) {

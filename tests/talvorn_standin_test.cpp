@@ -1,0 +1,127 @@
+// The cross-promotion client against the services stand-in with the real HTTP client: it
+// authorises, takes and caches the more-games list, the banner set and the interstitial data,
+// sends its reports, and the stand-in's log shows each request exactly as the client built it.
+#include "talvorn_fixture.h"
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "extensions/Process.h"
+#include "runtime/Storage.h"
+#include "talvorn/InterstitialDataCache.h"
+#include "talvorn/MoreGamesListCache.h"
+
+using talvorn::TalVorn;
+
+namespace {
+
+constexpr int kStartBoundMs = 10000;
+
+// The stand-in on a free port, logging into `log`.
+struct StandIn {
+    explicit StandIn(const std::filesystem::path& log, const std::string& key) {
+        child = extensions::ChildProcess::start(TARDIMO_SERVICES_BINARY,
+                                                {"tardimo-services", "--port", "0", "--log", log.string(), "--game-key", key});
+        if (!child) return;
+        const std::string prefix = "listening on http://127.0.0.1:";
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartBoundMs);
+        while (std::chrono::steady_clock::now() < until && !child->poll()) {
+            const std::string& out = child->output();
+            auto end = out.find('\n');
+            if (end != std::string::npos && out.rfind(prefix, 0) == 0) {
+                std::size_t from = std::string("listening on ").size();
+                base = out.substr(from, end - from);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    std::optional<extensions::ChildProcess> child;
+    std::string base;  // "http://127.0.0.1:PORT/"
+};
+
+std::vector<nlohmann::json> logLines(const std::filesystem::path& file) {
+    std::vector<nlohmann::json> out;
+    std::ifstream f(file);
+    for (std::string line; std::getline(f, line);) out.push_back(nlohmann::json::parse(line, nullptr, false));
+    return out;
+}
+
+}  // namespace
+
+class TalvornStandInTest : public TalvornTest {
+protected:
+    // Steps frames until the condition holds (each poll waits a little for loopback answers).
+    template <class F>
+    bool until(F done, int maxFrames = 900) {
+        for (int i = 0; i < maxFrames && !done(); ++i) frames(1);
+        return done();
+    }
+};
+
+TEST_F(TalvornStandInTest, AuthorisesCachesAndReportsAgainstTheStandIn) {
+    auto log = base_ / "requests.log";
+    StandIn server(log, KEY);
+    ASSERT_FALSE(server.base.empty()) << "the stand-in did not start";
+    rt::HttpClient::get().setTransport(nullptr);  // libcurl
+    rt::BuildSettings s = rt::buildSettings();
+    s.talvornUrl = server.base;
+    rt::setBuildSettings(s);
+
+    grant({});
+    start();
+    ASSERT_TRUE(until([] { return TalVorn::authGuard() == 1; }));
+    EXPECT_NE(0, TalVorn::masterId());
+    EXPECT_TRUE(TalVorn::moreGamesEnable());
+    EXPECT_FALSE(TalVorn::moreGamesAppList().empty());
+    ASSERT_TRUE(TalVorn::preparedBannerSet());
+    EXPECT_FALSE((*TalVorn::preparedBannerSet())["games"].empty());
+    ASSERT_TRUE(TalVorn::interstitial()->data());
+    auto* panel = dynamic_cast<talvorn::MoreGamesListCache*>(TalVorn::panel());
+    ASSERT_TRUE(panel);
+    std::size_t games = panel->viewList().size();
+    EXPECT_GE(games, 1u);
+
+    // The reports, and the more-games route once its guard is free (the authorisation
+    // already served the list, so it is not asked for).
+    TalVorn::showMoreGamesApp(nullptr);
+    panel->tapRow(0);
+    TalVorn::showInterstitialAds(nullptr);
+    dynamic_cast<talvorn::InterstitialDataCache*>(TalVorn::interstitial())->tapCreative();
+    TalVorn::show("horizontal", 0, 0, 780, 300, nullptr, 20, 20, 742, 264);
+    ASSERT_TRUE(until([&] { return logLines(log).size() >= 6; }));
+    frames(10);
+
+    const std::string tail = std::string("&installed_games=") + KEY + "&age=12%2B";
+    const std::string id = "&device_id=AB%3ACD-1234";
+    std::vector<std::string> targets;
+    for (const auto& line : logLines(log)) targets.push_back(line.value("target", "?"));
+    ASSERT_GE(targets.size(), 6u);
+    EXPECT_EQ(std::string("/index.php?r=getAuth/index&key=") + KEY + "&install=true&udid=AB%3ACD-1234&instantiate=true" + tail,
+              targets[0]);
+    // The reports went out together: the stand-in logs them in the order they arrived.
+    auto sent = [&](const std::string& prefix) {
+        return std::any_of(targets.begin(), targets.end(), [&](const std::string& t) { return t.rfind(prefix, 0) == 0; });
+    };
+    EXPECT_TRUE(sent("/index.php?r=sendData/moreappsImpression&id_campaigns=" + TalVorn::moreGamesAppList() +
+                     "&master_id=" + std::to_string(TalVorn::masterId()) + id));
+    EXPECT_TRUE(sent("/index.php?r=sendData/moreappsClick&id_campaign="));
+    EXPECT_TRUE(sent("/index.php?r=sendData/interstitialImpression&id_campaign="));
+    EXPECT_TRUE(sent("/index.php?r=sendData/interstitialClick&id_campaign="));
+    EXPECT_TRUE(sent(std::string("/index.php?r=campaign/view&key=") + KEY + tail));
+    for (const auto& line : logLines(log)) EXPECT_EQ(200, line.value("status", 0)) << line.dump();
+
+    // A second run without the service reads the caches.
+    server.child.reset();
+    restartProgram();
+    rt::HttpClient::get().setTransport(nullptr);
+    grant({});
+    start();
+    EXPECT_TRUE(TalVorn::moreGamesEnable());
+    EXPECT_EQ(games, dynamic_cast<talvorn::MoreGamesListCache*>(TalVorn::panel())->viewList().size());
+    EXPECT_TRUE(TalVorn::interstitial()->data());
+}
