@@ -1,7 +1,7 @@
 #pragma once
 // Puts the game into the program: registers the library symbols with the game's classes and
-// frame actions, and hands back the maker of the root scene, which the program puts on the
-// stage (app::setRootSceneFactory). Calling it again registers the symbols afresh.
+// frame actions, and hands back the maker of the root scene, which main() gives the program to
+// put on the stage. Calling it again registers the symbols afresh.
 #include <functional>
 
 #include "runtime/Display.h"

@@ -317,8 +317,10 @@ void wireThumbs(rt::MovieClip& holder, int category, const std::vector<int>& ite
 }  // namespace
 
 void ItemPanel::wireClips(const library::PanelClipTimelines& clips) {
-    for (const auto& [symbol, def] : clips.numbered)
-        rt::ClassRegistry::add(symbol, [def]() -> rt::DisplayObjectPtr { return std::make_shared<PanelClip>(def); });
+    for (const auto& numbered : clips.numbered) {
+        auto def = numbered.second;
+        rt::ClassRegistry::add(numbered.first, [def]() -> rt::DisplayObjectPtr { return std::make_shared<PanelClip>(def); });
+    }
     for (const auto& def : clips.rows)
         library::addFrameAction(*def, 1, [](rt::MovieClip& mc) {
             auto* row = dynamic_cast<library::ItemRow*>(&mc);
