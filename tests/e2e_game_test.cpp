@@ -101,7 +101,7 @@ protected:
         extensions::resetForTests();
         rt::LocalStore::resetAllForTests();
         localization::LocalizationGAMETITLE::resetForTests();
-        game::install();
+        app::setRootSceneFactory(game::install());
         app::Options o;
         o.headless = true;
         o.lang = "en";

@@ -5,6 +5,7 @@
 
 #include "temp_dir.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
@@ -438,6 +439,24 @@ TEST_P(RootLabels, LabelClipsShowTheirTextUpperCasedAndFitted) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, RootLabels, ::testing::Values("en", "de", "fr", "ru", "ja", "ar", "th"));
+
+// The library declares the label clips; the game gives each its class and catalogue text.
+TEST(RootLabelSymbols, EveryLibraryLabelBecomesALabelClipWithItsText) {
+    const auto labels = library::defineScreens().labels;
+    ASSERT_FALSE(labels.empty());
+    game::install();  // the game's classes over the library's plain clips
+    const auto& all = localization::LocalizationGAMETITLE::allKeys();
+    const std::vector<std::string> keys(all.begin(), all.end());
+    for (const library::LabelTimeline& l : labels) {
+        SCOPED_TRACE(l.symbol);
+        auto label = std::dynamic_pointer_cast<game::LabelClip>(rt::ClassRegistry::create(l.symbol));
+        ASSERT_NE(label, nullptr);
+        EXPECT_NE(std::find(keys.begin(), keys.end(), label->key()), keys.end()) << label->key();
+        EXPECT_EQ(label->maxLine(), l.lines);
+        EXPECT_EQ(label->toCase(), l.toCase);
+        EXPECT_NE(label->txt(), nullptr);
+    }
+}
 
 // ---- Selector holder ------------------------------------------------------------------------------
 

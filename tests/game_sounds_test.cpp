@@ -606,7 +606,7 @@ protected:
         }
         dataDir_ = makeTempDir("tardimo_sounds_");
         localization::LocalizationGAMETITLE::resetForTests();
-        game::install();
+        app::setRootSceneFactory(game::install());
         app::Options o;
         o.headless = true;
         o.lang = "en";

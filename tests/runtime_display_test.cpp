@@ -329,6 +329,23 @@ TEST_F(DisplayList, AddingAChildThatHasAParentMovesIt) {
     EXPECT_FALSE(p1->contains(k.get()));
 }
 
+// A container tells each child it takes in, with the child already let go by its old parent;
+// moving a child within its parent takes nothing in.
+TEST_F(DisplayList, AContainerTellsAChildItTakesIn) {
+    struct Probe : rt::Sprite {
+        std::vector<const rt::DisplayObject*> parentsSeen;  // the parent at each call: none yet
+        void onAddedToParent() override { parentsSeen.push_back(parent()); }
+    };
+    auto p1 = named("p1"), p2 = named("p2");
+    auto k = std::make_shared<Probe>();
+    p1->addChild(k);
+    p1->addChild(named("other"));
+    p1->addChildAt(k, 1);  // a move within p1
+    p2->addChild(k);
+    EXPECT_EQ(k->parentsSeen, (std::vector<const rt::DisplayObject*>{nullptr, nullptr}));
+    EXPECT_EQ(p2.get(), k->parent());
+}
+
 TEST_F(DisplayList, ParentLinkIsWeak) {
     auto k = named("k");
     {

@@ -342,7 +342,7 @@ TEST(StillTitle, IsDrawnOnceWhileNothingMoves) {
     const rt::DeviceInfo device = rt::device();
     rt::LocalStore::resetAllForTests();
     localization::LocalizationGAMETITLE::resetForTests();
-    game::install();
+    app::setRootSceneFactory(game::install());
     app::Options o;
     o.headless = true;
     o.lang = "en";

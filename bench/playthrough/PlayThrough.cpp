@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
     rt::setLogSink([](std::string_view) {});  // the game's log lines are not what is measured
 
     rt::mapLargePixelBuffers();  // as the window does
-    game::install();
+    app::setRootSceneFactory(game::install());
     app::Options o;
     o.headless = true;
     o.lang = "en";

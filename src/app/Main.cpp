@@ -16,7 +16,7 @@
 #include "runtime/Storage.h"
 
 int main(int argc, char** argv) {
-    game::install();
+    app::setRootSceneFactory(game::install());
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
     auto opts = app::parseOptions(args, error);

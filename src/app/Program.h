@@ -8,8 +8,8 @@
 
 namespace app {
 
-// The game installs its root scene here; until then a plain stage with the program's name
-// is shown.
+// The maker of the root scene (main() gives it the game's, game::install()); without one a
+// plain stage with the program's name is shown.
 void setRootSceneFactory(std::function<rt::DisplayObjectPtr()> f);
 
 // Prepares the runtime for a run with these options (virtual clock when headless) and puts

@@ -1,7 +1,8 @@
 #include "game/Install.h"
 
-#include "app/Program.h"
 #include "game/FacePaint.h"
+#include "game/ItemPanel.h"
+#include "game/LabelClips.h"
 #include "game/RootScene.h"
 #include "game/ToolScenes.h"
 #include "library/DollSymbols.h"
@@ -11,13 +12,13 @@
 
 namespace game {
 
-void install() {
-    library::defineScreens();
+RootSceneFactory install() {
+    registerScreenClips(library::defineScreens());  // the label clips, the intro, the holder, the slot
     library::registerDollSymbols();
-    library::registerPanelSymbols();  // the item panels, over the screens' stand-ins
+    ItemPanel::wireClips(library::registerPanelSymbols());  // the item panels, over the screens' stand-ins
     ToolScenes::wireClips(library::registerToolSymbols());  // the tool clips, with the game's frame actions
     registerPaintSymbols();  // the makeup cursor, over the screens' stand-in
-    app::setRootSceneFactory([]() -> rt::DisplayObjectPtr { return rt::create<RootScene>(library::rootTimeline()); });
+    return []() -> rt::DisplayObjectPtr { return rt::create<RootScene>(library::rootTimeline()); };
 }
 
 }  // namespace game

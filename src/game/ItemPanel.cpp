@@ -295,4 +295,55 @@ void ItemPanel::paintStart(int m, int n) {
     root_->maskFun(m);
 }
 
+// ---- The panel's library clips ----------------------------------------------------------------
+
+namespace {
+
+// Wires the thumbnails of a row or page for the given item numbers (named after item - shift).
+void wireThumbs(rt::MovieClip& holder, int category, const std::vector<int>& items, int shift) {
+    ItemPanel* panel = ItemPanel::of(holder);
+    for (int item : items) {
+        auto* thumb = holder.child<PanelClip>(library::thumbName(item - shift));
+        if (!thumb) throw std::runtime_error("a row lacks thumbnail " + library::thumbName(item - shift));
+        if (panel) {
+            panel->wireItem(*thumb, category, item);
+        } else {
+            thumb->n = item;
+            thumb->m = category;
+        }
+    }
+}
+
+}  // namespace
+
+void ItemPanel::wireClips(const library::PanelClipTimelines& clips) {
+    for (const auto& numbered : clips.numbered) {
+        auto def = numbered.second;
+        rt::ClassRegistry::add(numbered.first, [def]() -> rt::DisplayObjectPtr { return std::make_shared<PanelClip>(def); });
+    }
+    for (const auto& def : clips.rows)
+        library::addFrameAction(*def, 1, [](rt::MovieClip& mc) {
+            auto* row = dynamic_cast<library::ItemRow*>(&mc);
+            if (!row) return;
+            const library::RowRange& r = row->items();
+            std::vector<int> items;
+            for (int i = r.first; i <= r.last; ++i) items.push_back(i);
+            wireThumbs(*row, r.category, items, r.shift);
+        });
+    for (const auto& def : clips.makeupPages)
+        for (int page = 1; page <= library::MakeupPage::PAGES; ++page)
+            library::addFrameAction(*def, page, [page](rt::MovieClip& mc) {
+                if (auto* p = dynamic_cast<library::MakeupPage*>(&mc))
+                    wireThumbs(*p, p->category(), library::MakeupPage::itemsOn(p->category(), page), 0);
+            });
+    for (const auto& def : clips.arrows)
+        library::addFrameAction(*def, 1, [](rt::MovieClip& mc) {
+            auto* panel = ItemPanel::of(mc);
+            if (!panel) return;
+            for (auto [name, handler] : {std::pair{library::kNextPageButton, &ItemPanel::nextHandler},
+                                         std::pair{library::kPrevPageButton, &ItemPanel::prevHandler}})
+                if (auto* btn = mc.child<rt::Sprite>(name)) btn->on(rt::MouseEvent::MOUSE_DOWN, panel, handler);
+        });
+}
+
 }  // namespace game

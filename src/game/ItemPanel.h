@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "library/PanelSymbols.h"
 #include "runtime/Events.h"
 #include "runtime/MovieClip.h"
 
@@ -36,13 +37,18 @@ public:
 
 class ItemPanel : public rt::EventDispatcher {
 public:
-    static constexpr int FACE_CARE_TABS = 5, DRESS_UP_TABS = 10;
+    static constexpr int FACE_CARE_TABS = library::kFaceCareTabs, DRESS_UP_TABS = library::kDressUpTabs;
     static constexpr int TAB_OFF = 1, TAB_ON = 2;
     static constexpr int GUIDES_NONE = 8;  // frame of the doll's xx_mc without a guide
     static constexpr int VOICE_DRAW = 30, VOICE_LINES = 11;
 
     explicit ItemPanel(RootScene& root);
     ~ItemPanel() override;
+
+    // Gives the library's panel clips the game's parts: the thumbnails and tabs are PanelClips,
+    // the rows and makeup pages wire their thumbnails through the panel each time they are
+    // shown, the page arrows' presses go to nextHandler and prevHandler.
+    static void wireClips(const library::PanelClipTimelines& clips);
 
     // The panel component of the root scene that holds `obj`, or nullptr.
     static ItemPanel* of(const rt::DisplayObject& obj);

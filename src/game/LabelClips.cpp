@@ -1,10 +1,12 @@
 #include "game/LabelClips.h"
 
 #include <exception>
+#include <utility>
 
 #include "game/RootScene.h"
 #include "localization/LocalizationGAMETITLE.h"
 #include "runtime/Log.h"
+#include "runtime/Registry.h"
 #include "runtime/TextField.h"
 
 namespace game {
@@ -12,10 +14,48 @@ namespace game {
 RootScene* rootSceneOf(const rt::DisplayObject& obj) { return dynamic_cast<RootScene*>(obj.root()); }
 
 namespace {
+using S = library::ScreenClips;
+using L = localization::LocalizationGAMETITLE;
+
 std::shared_ptr<RootScene> sharedRoot(RootScene* r) {
     return r ? std::static_pointer_cast<RootScene>(r->shared_from_this()) : nullptr;
 }
+
+template <class T>
+void registerClass(const char* symbol, std::shared_ptr<rt::TimelineDef> def) {
+    rt::ClassRegistry::add(symbol, [def]() -> rt::DisplayObjectPtr { return std::make_shared<T>(def); });
+}
+
+// The catalogue text of each label clip.
+constexpr std::pair<const char*, const char*> kLabelTexts[] = {
+    {S::TEXT_PLAY, L::IDS_TR_PLAY},     {S::TEXT_NEXT, L::IDS_TR_NEXT},     {S::TEXT_MORE, L::IDS_TR_MORE_GAMES},
+    {S::TEXT_RESET, L::IDS_TR_RESET},   {S::TEXT_SHOW, L::IDS_TR_SHOW},     {S::TEXT_REPLAY, L::IDS_TR_REPLAY},
+    {S::TEXT_NEXT_TOOLS, L::IDS_TR_NEXT}, {S::TEXT_GAME_NAME, L::IDS_TR_GAMENAME},
+};
+
+// The catalogue text of a label clip, or nullptr.
+const char* labelTextKey(const std::string& symbol) {
+    for (auto [name, key] : kLabelTexts)
+        if (symbol == name) return key;
+    return nullptr;
+}
 }  // namespace
+
+void registerScreenClips(const library::ScreenClipTimelines& clips) {
+    for (const library::LabelTimeline& l : clips.labels) {
+        const char* key = labelTextKey(l.symbol);
+        if (!key) {
+            rt::log("[game] the label clip " + l.symbol + " has no text; it stays a plain clip");
+            continue;
+        }
+        rt::ClassRegistry::add(l.symbol, [l, key]() -> rt::DisplayObjectPtr {
+            return std::make_shared<LabelClip>(l.def, key, l.lines, l.ownButton, l.toCase);
+        });
+    }
+    registerClass<IntroClip>(S::INTRO, clips.intro);
+    registerClass<LanguageHolder>(S::LANGUAGE_HOLDER, clips.languageHolder);
+    registerClass<SettingsSlot>(S::SETTINGS_SLOT, clips.settingsSlot);
+}
 
 // ---- Label clips ---------------------------------------------------------------------------
 
@@ -26,7 +66,7 @@ LabelClip::LabelClip(std::shared_ptr<const rt::TimelineDef> def, std::string key
 }
 
 std::shared_ptr<::rt::TextField> LabelClip::txt() const {
-    auto* t = getChildByName("txt");
+    auto* t = getChildByName(S::TEXT_FIELD);
     return t ? std::dynamic_pointer_cast<::rt::TextField>(t->self()) : nullptr;
 }
 
@@ -68,7 +108,7 @@ void IntroClip::frame62() {
     stop();
     auto* root = rootSceneOf(*this);
     if (root) root->introAlarmSound();
-    auto* alarm = child<rt::Sprite>("nz_btn");
+    auto* alarm = child<rt::Sprite>(S::ALARM);
     if (!alarm) return;
     alarm->buttonMode = true;
     if (root) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "library/ScreenSymbols.h"
 #include "runtime/MovieClip.h"
 
 namespace rt {
@@ -16,6 +17,10 @@ class RootScene;
 
 // The root scene an object on it belongs to, or nullptr.
 RootScene* rootSceneOf(const rt::DisplayObject& obj);
+
+// Registers the classes below for the library's screen clips, on their timelines: each label
+// clip with its catalogue text, the intro clip, the selector holder and the settings slot.
+void registerScreenClips(const library::ScreenClipTimelines& clips);
 
 // A label clip: its frame 1 stops it, keeps the root in `rt`, fits one catalogue text into
 // its child `txt` (set-y on, case mode "caseUp" unless told otherwise) and puts the root into
@@ -47,7 +52,7 @@ private:
 // `next_btn`.
 class IntroClip : public rt::MovieClip {
 public:
-    static constexpr int WAIT_FRAME = 62, END_FRAME = 78;
+    static constexpr int WAIT_FRAME = library::ScreenClips::INTRO_WAIT_FRAME, END_FRAME = library::ScreenClips::INTRO_END_FRAME;
     explicit IntroClip(std::shared_ptr<const rt::TimelineDef> def);
     void nzHandler(::rt::Event& e);
 

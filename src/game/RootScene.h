@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "library/ScreenSymbols.h"
 #include "runtime/MovieClip.h"
 #include "runtime/Value.h"
 
@@ -49,9 +50,13 @@ class ToolScenes;
 
 class RootScene : public rt::MovieClip {
 public:
-    static constexpr int FRAME_START = 1, FRAME_TITLE = 2, FRAME_INTRO = 3, FRAME_FACE_CARE = 4, FRAME_DRESS_UP = 5,
-                         FRAME_SHOW = 6, FRAME_TOOLS_A = 7, FRAME_TOOLS_B = 8;
-    static constexpr const char* LABEL_SHOW = "show";
+    // The screens' frames of the library's root timeline.
+    using Frames = library::ScreenClips;
+    static constexpr int FRAME_START = Frames::FRAME_START, FRAME_TITLE = Frames::FRAME_TITLE,
+                         FRAME_INTRO = Frames::FRAME_INTRO, FRAME_FACE_CARE = Frames::FRAME_FACE_CARE,
+                         FRAME_DRESS_UP = Frames::FRAME_DRESS_UP, FRAME_SHOW = Frames::FRAME_SHOW,
+                         FRAME_TOOLS_A = Frames::FRAME_TOOLS_A, FRAME_TOOLS_B = Frames::FRAME_TOOLS_B;
+    static constexpr const char* LABEL_SHOW = Frames::LABEL_SHOW;
     // A new outfit: this leading value, then no item in each of the fifteen categories.
     static constexpr int OUTFIT_LEAD = 28;
     static constexpr int OUTFIT_SIZE = 16;

@@ -69,6 +69,14 @@ void defineClip(const std::string& name, std::shared_ptr<rt::TimelineDef> def) {
     rt::ClassRegistry::add(name, [def]() -> rt::DisplayObjectPtr { return std::make_shared<rt::MovieClip>(def); });
 }
 
+void addFrameAction(rt::TimelineDef& d, int frame, std::function<void(rt::MovieClip&)> action) {
+    auto old = d.scripts.count(frame) ? d.scripts[frame] : nullptr;
+    d.scripts[frame] = [old, action](rt::MovieClip& mc) {
+        if (old) old(mc);
+        action(mc);
+    };
+}
+
 void defineArtClip(const std::string& name, const std::string& ref, double x, double y) {
     auto def = std::make_shared<rt::TimelineDef>();
     def->place(artAt(ref, 1, 1, x, y));

@@ -36,6 +36,10 @@ void defineClass(const std::string& name, std::shared_ptr<rt::TimelineDef> def) 
     rt::ClassRegistry::add(name, [def]() -> rt::DisplayObjectPtr { return std::make_shared<T>(def); });
 }
 
+// Adds a frame action after the ones the frame already has. A symbol whose frames call into
+// the game gets those actions from the game, which attaches them to the symbol's timeline.
+void addFrameAction(rt::TimelineDef& def, int frame, std::function<void(rt::MovieClip&)> action);
+
 // Defines a one-frame clip showing one piece of art.
 void defineArtClip(const std::string& name, const std::string& ref, double x = 0, double y = 0);
 

@@ -1,10 +1,8 @@
 #include "library/PanelSymbols.h"
 
 #include <array>
-#include <stdexcept>
 #include <utility>
 
-#include "game/ItemPanel.h"
 #include "library/DollSymbols.h"
 #include "library/Library.h"
 #include "runtime/Registry.h"
@@ -122,7 +120,7 @@ const std::string kBoard = "panel/board.svg#", kTabs = "panel/tabs.svg#", kParts
 void placeThumb(TimelineDef& d, const Grid& g, int category, int item, int nameNumber, int from, int to, double x,
                 double y) {
     d.place(scaled(artAt(kParts + "slot", from, to, x, y), g.thumbScale));
-    d.place(scaled(symbolAt(thumbSymbol(category, item), "p" + std::to_string(nameNumber), from, to, x, y), g.thumbScale));
+    d.place(scaled(symbolAt(thumbSymbol(category, item), thumbName(nameNumber), from, to, x, y), g.thumbScale));
 }
 
 // The page dots of a page clip: the dot of the current page lit.
@@ -134,23 +132,6 @@ void placeDots(TimelineDef& d, const Grid& g, int pages) {
             d.place(artAt(kParts + (i == f ? "dotOn" : "dotOff"), f, f, cx + (i - (pages + 1) / 2.0) * gap, y));
 }
 
-// ---- Wiring -----------------------------------------------------------------------------------------------
-
-// Wires the thumbnails p<k> of a holder for the given item numbers (names = item - shift).
-void wireThumbs(MovieClip& holder, int category, const std::vector<int>& items, int shift) {
-    game::ItemPanel* panel = game::ItemPanel::of(holder);
-    for (int item : items) {
-        auto* thumb = holder.child<game::PanelClip>("p" + std::to_string(item - shift));
-        if (!thumb) throw std::runtime_error("a row lacks thumbnail p" + std::to_string(item - shift));
-        if (panel) {
-            panel->wireItem(*thumb, category, item);
-        } else {
-            thumb->n = item;
-            thumb->m = category;
-        }
-    }
-}
-
 std::vector<int> range(int first, int last) {
     std::vector<int> v;
     for (int i = first; i <= last; ++i) v.push_back(i);
@@ -159,17 +140,23 @@ std::vector<int> range(int first, int last) {
 
 // ---- Symbols --------------------------------------------------------------------------------------------
 
-void defineThumbnails() {
+// A clip that the game numbers.
+void defineNumbered(PanelClipTimelines& t, const std::string& symbol, Def def) {
+    defineClip(symbol, def);
+    t.numbered.emplace_back(symbol, std::move(def));
+}
+
+void defineThumbnails(PanelClipTimelines& t) {
     for (int c = 1; c <= kLastMakeup; ++c)
         for (int i = 1; i <= dollItemCount(c); ++i) {
             if (!dollHasItem(c, i)) continue;
             auto def = timeline();
             def->place(artAt(itemThumbRef(c, i)));
-            rt::ClassRegistry::add(thumbSymbol(c, i), [def]() -> rt::DisplayObjectPtr { return std::make_shared<game::PanelClip>(def); });
+            defineNumbered(t, thumbSymbol(c, i), def);
         }
 }
 
-void defineRows(int category) {
+void defineRows(PanelClipTimelines& t, int category) {
     const Grid& g = gridOf(category);
     for (const RowPlace& rp : layoutRows(category)) {
         auto def = timeline();
@@ -180,6 +167,7 @@ void defineRows(int category) {
         }
         RowRange items = rp.row;
         rt::ClassRegistry::add(rowSymbol(items), [def, items]() -> rt::DisplayObjectPtr { return std::make_shared<ItemRow>(def, items); });
+        t.rows.push_back(def);
     }
 }
 
@@ -201,35 +189,37 @@ void definePages(int category) {
     defineClip(pagesSymbol(category), def);
 }
 
-void defineMakeupPage(int category) {
+void defineMakeupPage(PanelClipTimelines& t, int category) {
     const Grid& g = gridOf(category);
-    auto def = timeline(2);
-    for (int page = 1; page <= 2; ++page) {
+    auto def = timeline(MakeupPage::PAGES);
+    for (int page = 1; page <= MakeupPage::PAGES; ++page) {
         int cell = 0;
         for (int item : MakeupPage::itemsOn(category, page)) {
             auto [x, y] = g.at(cell++);
             placeThumb(*def, g, category, item, item, page, page, x, y);
         }
     }
-    placeDots(*def, g, 2);
+    placeDots(*def, g, MakeupPage::PAGES);
+    stopOnEveryFrame(*def);
     rt::ClassRegistry::add(pagesSymbol(category), [def, category]() -> rt::DisplayObjectPtr {
         return std::make_shared<MakeupPage>(def, category);
     });
+    t.makeupPages.push_back(def);
 }
 
 std::string tabSymbol(int category) { return "PanelTab_" + std::to_string(category); }
 
-void defineTab(int category) {
+void defineTab(PanelClipTimelines& t, int category) {
     auto def = timeline(2);
     def->place(artAt(kTabs + "tabOff", 1, 1));
     def->place(artAt(kTabs + "tabOn", 2, 2));
     def->place(artAt(kTabs + "icon" + std::to_string(category), 1, 1));
     def->place(scaled(artAt(kTabs + "icon" + std::to_string(category), 2, 2), 1.1));
     stopOnEveryFrame(*def);
-    rt::ClassRegistry::add(tabSymbol(category), [def]() -> rt::DisplayObjectPtr { return std::make_shared<game::PanelClip>(def); });
+    defineNumbered(t, tabSymbol(category), def);
 }
 
-void defineArrows() {
+void defineArrows(PanelClipTimelines& t) {
     for (auto [symbol, id] : {std::pair{"PageArrowNext", "arrowNext"}, {"PageArrowPrev", "arrowPrev"}}) {
         auto def = timeline();
         def->place(artAt(kParts + id));
@@ -237,16 +227,26 @@ void defineArrows() {
     }
     for (auto [symbol, grid] : {std::pair{"PageArrowsFace", &kFaceGrid}, {"PageArrowsDress", &kDressGrid}}) {
         auto def = timeline();
-        def->place(symbolAt("PageArrowPrev", "prev_btn", 1, 1, -grid->arrowsDX, 0));
-        def->place(symbolAt("PageArrowNext", "next_btn", 1, 1, grid->arrowsDX, 0));
-        rt::ClassRegistry::add(symbol, [def]() -> rt::DisplayObjectPtr { return std::make_shared<PageArrows>(def); });
+        def->place(symbolAt("PageArrowPrev", kPrevPageButton, 1, 1, -grid->arrowsDX, 0));
+        def->place(symbolAt("PageArrowNext", kNextPageButton, 1, 1, grid->arrowsDX, 0));
+        def->script(1, [](MovieClip& mc) {
+            mc.stop();
+            for (const char* name : {kNextPageButton, kPrevPageButton}) {
+                auto* btn = mc.child<rt::Sprite>(name);
+                if (!btn) continue;
+                btn->buttonMode = true;
+                if (auto* c = dynamic_cast<rt::DisplayObjectContainer*>(btn)) c->mouseChildren = false;
+            }
+        });
+        defineClip(symbol, def);
+        t.arrows.push_back(def);
     }
 }
 
 // The panel `wp_mc`: one frame per tab, each with its page clip `p`; the tab bar `wp` and the
 // arrows stay across the frames.
 void definePanel(const char* symbol, int tabs) {
-    const bool face = tabs == game::ItemPanel::FACE_CARE_TABS;
+    const bool face = tabs == kFaceCareTabs;
     const Grid& g = face ? kFaceGrid : kDressGrid;
     auto bar = timeline();
     for (int j = 1; j <= tabs; ++j) {
@@ -283,8 +283,8 @@ const std::vector<RowRange>& itemRows(int category) {
 
 int tabCategory(int tabs, int tab) {
     if (tab < 1 || tab > tabs) return 0;
-    if (tabs == game::ItemPanel::FACE_CARE_TABS) return 10 + tab;
-    if (tabs == game::ItemPanel::DRESS_UP_TABS) return tab;
+    if (tabs == kFaceCareTabs) return 10 + tab;
+    if (tabs == kDressUpTabs) return tab;
     return 0;
 }
 
@@ -292,9 +292,9 @@ std::string thumbSymbol(int category, int item) { return "wpThumb_" + std::to_st
 
 std::string rowSymbol(const RowRange& row) { return "ItemRow_" + std::to_string(row.category) + "_" + std::to_string(row.first); }
 
-ItemRow::ItemRow(std::shared_ptr<const rt::TimelineDef> def, RowRange items) : MovieClip(std::move(def)), items_(items) {
-    addFrameScript(1, [this] { wireThumbs(*this, items_.category, range(items_.first, items_.last), items_.shift); });
-}
+std::string thumbName(int number) { return "p" + std::to_string(number); }
+
+ItemRow::ItemRow(std::shared_ptr<const rt::TimelineDef> def, RowRange items) : MovieClip(std::move(def)), items_(items) {}
 
 std::vector<int> MakeupPage::itemsOn(int category, int page) {
     if (category < kFirstMakeup || category > kLastMakeup) return {};
@@ -306,39 +306,21 @@ std::vector<int> MakeupPage::itemsOn(int category, int page) {
     return items;
 }
 
-MakeupPage::MakeupPage(std::shared_ptr<const rt::TimelineDef> def, int category) : MovieClip(std::move(def)), category_(category) {
-    for (int page = 1; page <= 2; ++page)
-        addFrameScript(page, [this, page] {
-            stop();
-            wireThumbs(*this, category_, itemsOn(category_, page), 0);
-        });
-}
+MakeupPage::MakeupPage(std::shared_ptr<const rt::TimelineDef> def, int category) : MovieClip(std::move(def)), category_(category) {}
 
-PageArrows::PageArrows(std::shared_ptr<const rt::TimelineDef> def) : MovieClip(std::move(def)) {
-    addFrameScript(1, [this] {
-        stop();
-        auto* panel = game::ItemPanel::of(*this);
-        for (auto [name, handler] : {std::pair{"next_btn", &game::ItemPanel::nextHandler}, {"prev_btn", &game::ItemPanel::prevHandler}}) {
-            auto* btn = child<rt::Sprite>(name);
-            if (!btn) continue;
-            btn->buttonMode = true;
-            if (auto* c = dynamic_cast<rt::DisplayObjectContainer*>(btn)) c->mouseChildren = false;
-            if (panel) btn->on(rt::MouseEvent::MOUSE_DOWN, panel, handler);
-        }
-    });
-}
-
-void registerPanelSymbols() {
-    defineThumbnails();
+PanelClipTimelines registerPanelSymbols() {
+    PanelClipTimelines t;
+    defineThumbnails(t);
     for (int c = 1; c <= 10; ++c) {
-        defineRows(c);
+        defineRows(t, c);
         definePages(c);
     }
-    for (int c = kFirstMakeup; c <= kLastMakeup; ++c) defineMakeupPage(c);
-    for (int c = 1; c <= kLastMakeup; ++c) defineTab(c);
-    defineArrows();
-    definePanel(kFaceCarePanelSymbol, game::ItemPanel::FACE_CARE_TABS);
-    definePanel(kDressUpPanelSymbol, game::ItemPanel::DRESS_UP_TABS);
+    for (int c = kFirstMakeup; c <= kLastMakeup; ++c) defineMakeupPage(t, c);
+    for (int c = 1; c <= kLastMakeup; ++c) defineTab(t, c);
+    defineArrows(t);
+    definePanel(kFaceCarePanelSymbol, kFaceCareTabs);
+    definePanel(kDressUpPanelSymbol, kDressUpTabs);
+    return t;
 }
 
 }  // namespace library

@@ -5,10 +5,7 @@
 #include <tuple>
 #include <vector>
 
-#include "game/RootScene.h"
-#include "game/LabelClips.h"
 #include "library/Library.h"
-#include "localization/LocalizationGAMETITLE.h"
 #include "runtime/Registry.h"
 #include "runtime/TextField.h"
 
@@ -16,7 +13,7 @@ namespace library {
 
 namespace {
 
-using localization::LocalizationGAMETITLE;
+using S = ScreenClips;
 using Def = std::shared_ptr<rt::TimelineDef>;
 
 Def timeline(int frames = 1) {
@@ -100,22 +97,18 @@ rt::Placement textAt(std::string name, const TextStyle& s, int from, int to, dou
 
 struct LabelDef {
     const char* symbol;
-    const char* key;
     int lines;
     TextStyle style;
     std::string toCase = "caseUp";
 };
 
-void defineLabel(const LabelDef& l, const std::string& buttonArt = "", double textX = 0, double textY = 0) {
+LabelTimeline defineLabel(const LabelDef& l, const std::string& buttonArt = "", double textX = 0, double textY = 0) {
     auto def = timeline();
     bool ownButton = !buttonArt.empty();
     if (ownButton) def->place(partAt(BUTTONS, buttonArt));
-    def->place(textAt("txt", l.style, 1, 1, textX, textY));
-    std::string key = l.key, toCase = l.toCase;
-    int lines = l.lines;
-    rt::ClassRegistry::add(l.symbol, [def, key, lines, ownButton, toCase]() -> rt::DisplayObjectPtr {
-        return std::make_shared<game::LabelClip>(def, key, lines, ownButton, toCase);
-    });
+    def->place(textAt(S::TEXT_FIELD, l.style, 1, 1, textX, textY));
+    defineClip(l.symbol, def);
+    return {l.symbol, l.lines, l.toCase, ownButton, def};
 }
 
 // A button: its art, and the label clip inside it when it has one.
@@ -127,7 +120,7 @@ void defineButton(const std::string& symbol, const std::string& art, const std::
     defineClip(symbol, def);
 }
 
-void defineLabelsAndButtons() {
+void defineLabelsAndButtons(std::vector<LabelTimeline>& labels) {
     const TextStyle play{184, 70, 38, 0xFFFFFF, 0xB5176A};
     const TextStyle next{150, 64, 32, 0xFFFFFF, 0x0E7F68};
     const TextStyle more{136, 72, 24, 0xFFFFFF, 0x5B33B8};
@@ -136,24 +129,25 @@ void defineLabelsAndButtons() {
     const TextStyle replay{150, 60, 32, 0xFFFFFF, 0x1B5FB0};
     const TextStyle name{660, 112, 60, 0xFFFFFF, 0xA8145E};
 
-    defineLabel({"localization_play_21", LocalizationGAMETITLE::IDS_TR_PLAY, 2, play});
-    defineLabel({"localization_next_40", LocalizationGAMETITLE::IDS_TR_NEXT, 2, next});
-    defineLabel({"localization_more_39", LocalizationGAMETITLE::IDS_TR_MORE_GAMES, 3, more});
-    defineLabel({"localization_reset_538", LocalizationGAMETITLE::IDS_TR_RESET, 2, reset});
-    defineLabel({"localization_show_1114", LocalizationGAMETITLE::IDS_TR_SHOW, 2, show});
-    defineLabel({"localization_replay_1119", LocalizationGAMETITLE::IDS_TR_REPLAY, 1, replay});
-    // Tool scene A's next button is a label clip with the button's art inside.
-    defineLabel({"localization_next1_1170", LocalizationGAMETITLE::IDS_TR_NEXT, 2, next},
-                "btnNext", -32, 0);
-    // The game's name on the title banner.
-    defineLabel({"GameNameLabel", LocalizationGAMETITLE::IDS_TR_GAMENAME, 2, name, "caseNo"});
+    labels = {
+        defineLabel({S::TEXT_PLAY, 2, play}),
+        defineLabel({S::TEXT_NEXT, 2, next}),
+        defineLabel({S::TEXT_MORE, 3, more}),
+        defineLabel({S::TEXT_RESET, 2, reset}),
+        defineLabel({S::TEXT_SHOW, 2, show}),
+        defineLabel({S::TEXT_REPLAY, 1, replay}),
+        // Tool scene A's next button is a label clip with the button's art inside.
+        defineLabel({S::TEXT_NEXT_TOOLS, 2, next}, "btnNext", -32, 0),
+        // The game's name on the title banner.
+        defineLabel({S::TEXT_GAME_NAME, 2, name, "caseNo"}),
+    };
 
-    defineButton("PlayButton", "btnPlay", "localization_play_21", 0, 26);
-    defineButton("NextButton", "btnNext", "localization_next_40", -32, 0);
-    defineButton("MoreButton", "btnMore", "localization_more_39", 30, 0);
-    defineButton("ResetButton", "btnReset", "localization_reset_538", 30, 0);
-    defineButton("ShowButton", "btnShow", "localization_show_1114", -32, 0);
-    defineButton("ReplayButton", "btnReplay", "localization_replay_1119", 30, 0);
+    defineButton("PlayButton", "btnPlay", S::TEXT_PLAY, 0, 26);
+    defineButton("NextButton", "btnNext", S::TEXT_NEXT, -32, 0);
+    defineButton("MoreButton", "btnMore", S::TEXT_MORE, 30, 0);
+    defineButton("ResetButton", "btnReset", S::TEXT_RESET, 30, 0);
+    defineButton("ShowButton", "btnShow", S::TEXT_SHOW, -32, 0);
+    defineButton("ReplayButton", "btnReplay", S::TEXT_REPLAY, 30, 0);
     defineButton("SaveOutfitButton", "btnSaveOutfit");
     defineButton("LoadOutfitButton", "btnLoadOutfit");
     defineButton("AlbumButton", "btnAlbum");
@@ -243,10 +237,10 @@ void defineIntroPieces() {
 
 // The doll wakes up in her bedroom: asleep with Zzz while the sun comes up, the alarm clock
 // rings and waits for a tap (frame 62), then she sits up and stretches (63 to 78).
-void defineIntro() {
+Def defineIntro() {
     defineIntroPieces();
     const std::string room = "screens/intro_room.svg#";
-    constexpr int END = game::IntroClip::END_FRAME, WAIT = game::IntroClip::WAIT_FRAME;
+    constexpr int END = S::INTRO_END_FRAME, WAIT = S::INTRO_WAIT_FRAME;
     auto def = timeline(END);
     // Night in the window gives way to the morning; the sun rises behind the wall.
     def->place(keyed(artAt(room + "night", 1, END), {key(1, 0, 0, 1, 1), key(18, 0, 0, 1, 1), key(66, 0, 0, 1, 0)}));
@@ -279,7 +273,7 @@ void defineIntro() {
                      {key(1, 0, 0, 1, 0.55), key(40, 0, 0, 1, 0.45), key(WAIT, 0, 0, 1, 0.25), key(74, 0, 0, 1, 0)}));
     // The alarm clock on the nightstand; on the wait frame it rings and waits for a tap.
     def->place(placed(symbolAt("IntroClock", "", 1, WAIT - 1, 532, 476), 0.9));
-    def->place(placed(symbolAt("AlarmClock", "nz_btn", WAIT, WAIT, 532, 476), 0.9));
+    def->place(placed(symbolAt("AlarmClock", S::ALARM, WAIT, WAIT, 532, 476), 0.9));
     def->place(placed(symbolAt("IntroClock", "", WAIT + 1, END, 532, 476), 0.9));
     // Zzz floating up while she sleeps.
     for (int i = 0; i < 3; ++i) {
@@ -300,7 +294,8 @@ void defineIntro() {
                            {key(from, p[0], p[1], 0.1, 1, 0), key(std::min(from + 3, END), p[0], p[1], 1.2, 1, 30),
                             key(END, p[0], p[1], 0.8, 1, 60)}));
     }
-    rt::ClassRegistry::add("元件3_28", [def]() -> rt::DisplayObjectPtr { return std::make_shared<game::IntroClip>(def); });
+    defineClip(S::INTRO, def);
+    return def;
 }
 
 // ---- save_mc: the doll, and on the show screen the stage around her ------------------------------
@@ -315,24 +310,19 @@ void defineSaveMc() {
 
 // ---- The root scene's own clips --------------------------------------------------------------------
 
-void defineRootClips() {
+void defineRootClips(ScreenClipTimelines& t) {
     defineClip("LINK_86", timeline());
-    {
-        auto def = timeline();
-        rt::ClassRegistry::add("Symbol5_24", [def]() -> rt::DisplayObjectPtr { return std::make_shared<game::LanguageHolder>(def); });
-    }
-    {
-        auto def = timeline();
-        rt::ClassRegistry::add("privacyTxtMc_25", [def]() -> rt::DisplayObjectPtr { return std::make_shared<game::SettingsSlot>(def); });
-    }
+    t.languageHolder = timeline();
+    defineClip(S::LANGUAGE_HOLDER, t.languageHolder);
+    t.settingsSlot = timeline();
+    defineClip(S::SETTINGS_SLOT, t.settingsSlot);
 }
 
 // ---- The root scene's timeline -----------------------------------------------------------------------
 
 std::shared_ptr<const rt::TimelineDef> buildRootTimeline() {
-    using R = game::RootScene;
     auto d = std::make_shared<rt::TimelineDef>();
-    d->frames(8).label(R::LABEL_SHOW, R::FRAME_SHOW);
+    d->frames(S::ROOT_FRAMES).label(S::LABEL_SHOW, S::FRAME_SHOW);
     const double bottom = 702, nextX = 1120;
 
     // 1 start-up
@@ -349,12 +339,12 @@ std::shared_ptr<const rt::TimelineDef> buildRootTimeline() {
     // 2 title
     d->place(symbolAt("GameNameLabel", "title_txt", 2, 2, 640, 104));
     d->place(symbolAt("PlayButton", "play_btn", 2, 2, 930, 500));
-    d->place(symbolAt("Symbol5_24", "lang_mc", 2, 2, 40, 34));
-    d->place(symbolAt("privacyTxtMc_25", "config_mc", 2, 2, 40, 700));
+    d->place(symbolAt(S::LANGUAGE_HOLDER, "lang_mc", 2, 2, 40, 34));
+    d->place(symbolAt(S::SETTINGS_SLOT, "config_mc", 2, 2, 40, 700));
     d->place(symbolAt("LINK_86", "detectMcC", 2, 2));
 
     // 3 intro
-    d->place(symbolAt("元件3_28", "intro_mc", 3, 3));
+    d->place(symbolAt(S::INTRO, "intro_mc", 3, 3));
     d->place(symbolAt("NextButton", "next_btn", 3, 3, nextX, bottom));
     d->place(symbolAt("LINK_86", "detectMcE", 3, 3));
 
@@ -392,7 +382,7 @@ std::shared_ptr<const rt::TimelineDef> buildRootTimeline() {
         d->place(symbolAt("ToolHint", "arrowMc", f, f));
         d->place(symbolAt("ToolProgress", "loadMc", f, f, 640, 70));
     }
-    d->place(symbolAt("localization_next1_1170", "next_btn1", 7, 7, nextX, bottom));
+    d->place(symbolAt(S::TEXT_NEXT_TOOLS, "next_btn1", 7, 7, nextX, bottom));
     d->place(symbolAt("NextButton", "next_btn2", 8, 8, nextX, bottom));
     for (int f : {7, 8}) d->place(symbolAt("dragMc_1171", "dragMc", f, f, 1600, 0));
 
@@ -404,13 +394,15 @@ std::shared_ptr<const rt::TimelineDef> buildRootTimeline() {
 
 }  // namespace
 
-void defineScreens() {
-    defineLabelsAndButtons();
+ScreenClipTimelines defineScreens() {
+    ScreenClipTimelines t;
+    defineLabelsAndButtons(t.labels);
     defineStandIns();
     definePreloader();
-    defineIntro();
+    t.intro = defineIntro();
     defineSaveMc();
-    defineRootClips();
+    defineRootClips(t);
+    return t;
 }
 
 std::shared_ptr<const rt::TimelineDef> rootTimeline() {

@@ -580,14 +580,6 @@ ToolTarget toolTarget(bool sceneB, int hintFrame) {
     return drop ? ToolTarget{kFaceX, kFaceY + 68, 130, 80} : ToolTarget{kFaceX, kFaceY + 4, 224, 224};
 }
 
-void addFrameAction(rt::TimelineDef& d, int frame, std::function<void(rt::MovieClip&)> action) {
-    auto old = d.scripts.count(frame) ? d.scripts[frame] : nullptr;
-    d.scripts[frame] = [old, action](rt::MovieClip& mc) {
-        if (old) old(mc);
-        action(mc);
-    };
-}
-
 ToolClipTimelines registerToolSymbols() {
     ToolClipTimelines t;
     defineLoops();

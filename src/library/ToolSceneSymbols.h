@@ -16,17 +16,14 @@
 //
 // The symbols bring their art, their frames and their own stops. What their frames do in the
 // game (sounds, calls into the scenes) the game attaches to the timelines that
-// registerToolSymbols() hands back, at the frames named in ToolClips.
+// registerToolSymbols() hands back, at the frames named in ToolClips (library::addFrameAction).
 #include <array>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
-namespace rt {
-class MovieClip;
-struct TimelineDef;
-}  // namespace rt
+#include "library/Library.h"  // addFrameAction, for the game's actions
 
 namespace library {
 
@@ -92,9 +89,6 @@ struct ToolClipTimelines {
 // Registers every symbol above in rt::ClassRegistry (again: replaces them) and hands back the
 // timelines that the game gives actions to.
 ToolClipTimelines registerToolSymbols();
-
-// Adds a frame action after the ones the frame already has.
-void addFrameAction(rt::TimelineDef& def, int frame, std::function<void(rt::MovieClip&)> action);
 
 // Where the hint clip puts its targets, in stage space (the hint clip stands at 0, 0).
 struct ToolTarget {

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "runtime/ImageCodec.h"
-#include "runtime/MovieClip.h"
 #include "runtime/RenderEffects.h"
 #include "runtime/Stage.h"
 #include "runtime/SvgArt.h"
@@ -279,7 +278,7 @@ DisplayObject* DisplayObjectContainer::addChildAt(DisplayObjectPtr child, int in
         return child.get();
     }
     if (old) old->removeChild(child.get());
-    if (auto* mc = dynamic_cast<MovieClip*>(child.get())) mc->buildIfNeeded();
+    child->onAddedToParent();
     index = std::clamp(index, 0, numChildren());  // listeners of the removal may have changed the list
     children_.insert(children_.begin() + index, child);
     child->setParentInternal(selfPtr);

@@ -196,6 +196,9 @@ public:
 
 protected:
     virtual Rect selfBounds(bool withStrokes) const { return {}; }
+    // Called by a container that takes this object in, once the old parent has let it go and
+    // before the ADDED event: the object gets ready to be shown (a clip builds its first frame).
+    virtual void onAddedToParent() {}
 
 private:
     double x_ = 0, y_ = 0, scaleX_ = 1, scaleY_ = 1, rotation_ = 0, alpha_ = 1;

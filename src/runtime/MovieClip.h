@@ -93,6 +93,9 @@ public:
     void buildIfNeeded();
     void runPendingFirstFrameScripts();
 
+protected:
+    void onAddedToParent() override { buildIfNeeded(); }
+
 private:
     void gotoFrame(int frame, bool thenPlay);
     // Makes and removes the frame's children, then runs its script and the new clips' first ones.
@@ -111,7 +114,6 @@ private:
     bool playing_ = false;
     bool built_ = false;
     bool pendingFirst_ = true;
-    friend class DisplayObjectContainer;
 };
 
 // Makes a display object and lets a clip build its first frame: use it for every clip.

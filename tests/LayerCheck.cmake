@@ -1,0 +1,78 @@
+# Proves that a layer sees only its own folders and those below: a file compiled with exactly
+# the command of one of the layer's sources includes each header of OWN (it must compile) and
+# each header of ABOVE (it must fail because the header is not found).
+#
+#   cmake -DCOMPILE_COMMANDS=<build>/compile_commands.json -DSOURCE=<a source of the layer>
+#         -DOWN=<headers> -DABOVE=<headers> -DWORK=<scratch folder> -P LayerCheck.cmake
+foreach(var COMPILE_COMMANDS SOURCE WORK)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "LayerCheck: ${var} is not set")
+  endif()
+endforeach()
+
+file(READ "${COMPILE_COMMANDS}" commands)
+string(JSON count LENGTH "${commands}")
+set(command "")
+if(count GREATER 0)
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE ${last})
+    string(JSON file GET "${commands}" ${i} file)
+    if(file STREQUAL SOURCE)
+      string(JSON command GET "${commands}" ${i} command)
+      string(JSON directory GET "${commands}" ${i} directory)
+      break()
+    endif()
+  endforeach()
+endif()
+if(command STREQUAL "")
+  message(FATAL_ERROR "LayerCheck: ${SOURCE} is not in ${COMPILE_COMMANDS}")
+endif()
+
+# The source's command, checking the syntax of another file and writing nothing.
+separate_arguments(words UNIX_COMMAND "${command}")
+set(args)
+set(skip_next FALSE)
+foreach(word ${words})
+  if(skip_next)
+    set(skip_next FALSE)
+  elseif(word MATCHES "^-(o|c|MT|MF|MQ)$")
+    set(skip_next TRUE)
+  elseif(NOT word MATCHES "^-(MD|MMD)$")
+    list(APPEND args "${word}")
+  endif()
+endforeach()
+
+file(MAKE_DIRECTORY "${WORK}")
+set(check "${WORK}/LayerCheck.cpp")
+set(failures "")
+
+function(try_include header result_var output_var)
+  file(WRITE "${check}" "#include \"${header}\"\n")
+  execute_process(COMMAND ${args} -fsyntax-only "${check}" WORKING_DIRECTORY "${directory}"
+                  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  set(${result_var} "${result}" PARENT_SCOPE)
+  set(${output_var} "${out}" PARENT_SCOPE)
+endfunction()
+
+foreach(header ${OWN})
+  try_include("${header}" result out)
+  if(NOT result EQUAL 0)
+    string(APPEND failures "  \"${header}\" of the layer itself does not compile:\n${out}\n")
+  endif()
+endforeach()
+foreach(header ${ABOVE})
+  try_include("${header}" result out)
+  string(REPLACE "." "\\." pattern "${header}")
+  if(result EQUAL 0)
+    string(APPEND failures "  \"${header}\" of a layer above is reachable\n")
+  elseif(NOT out MATCHES "${pattern}'?:? *(No such file|file not found)")
+    string(APPEND failures "  \"${header}\" failed for another reason than not being found:\n${out}\n")
+  endif()
+endforeach()
+
+if(failures)
+  message(FATAL_ERROR "Layer check of ${SOURCE}:\n${failures}")
+endif()
+list(LENGTH OWN own_count)
+list(LENGTH ABOVE above_count)
+message(STATUS "${own_count} own headers compile, ${above_count} headers of the layers above are not found")
