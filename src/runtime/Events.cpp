@@ -92,6 +92,11 @@ bool EventDispatcher::hasEventListener(const std::string& type) const {
     return false;
 }
 
+std::size_t EventDispatcher::listenerCount(const std::string& type) const {
+    return std::size_t(std::count_if(entries_.begin(), entries_.end(),
+                                     [&](const std::shared_ptr<Entry>& e) { return !e->removed && e->type == type; }));
+}
+
 bool EventDispatcher::hasListener(const std::string& type, const ListenerKey& key) const {
     for (auto& e : entries_)
         if (!e->removed && e->type == type && e->key == key) return true;

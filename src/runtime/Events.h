@@ -155,6 +155,8 @@ public:
     void addEventListener(const std::string& type, ListenerKey key, EventHandler handler, int priority = 0);
     void removeEventListener(const std::string& type, const ListenerKey& key);
     bool hasEventListener(const std::string& type) const;
+    // How many listeners of the type this object has.
+    std::size_t listenerCount(const std::string& type) const;
     bool hasListener(const std::string& type, const ListenerKey& key) const;
     void removeAllListeners();
 
