@@ -232,7 +232,7 @@ template <class T>
 class LiveRef {
 public:
     LiveRef() = default;
-    LiveRef(T* p) : ptr_(p), id_(p ? p->dispatcherId() : 0) {}  // NOLINT: a pointer converts
+    LiveRef(T* p) : ptr_(p), id_(p ? p->dispatcherId() : 0) {}
     T* get() const { return ptr_ && EventDispatcher::isAlive(id_) ? ptr_ : nullptr; }
 
 private:
