@@ -90,6 +90,27 @@ TEST_F(Driver, RejectsMalformedSteps) {
     }
 }
 
+// Steps made without the parser meet the same checks before they run.
+TEST_F(Driver, StepsMadeWithoutTheParserAreCheckedBeforeTheyRun) {
+    struct Case {
+        app::Step step;
+        const char* mention;
+    };
+    const std::vector<Case> cases = {
+        {{"jump", {"3"}}, "unknown step \"jump\""},
+        {{"wait", {}}, "needs 1 argument"},
+        {{"wait", {"five"}}, "\"five\" is not a count"},
+        {{"screen", {"2.5"}}, "a frame number"},
+        {{"key", {"hyperspace"}}, "hyperspace"},
+    };
+    for (const auto& c : cases) {
+        app::Driver d;
+        EXPECT_EQ(3, d.run({c.step, app::Step{"wait", {"2"}}})) << c.step.verb;
+        EXPECT_NE(std::string::npos, d.error().find(c.mention)) << c.step.verb << ": " << d.error();
+    }
+    EXPECT_EQ(0, rt::Runtime::get().frameCount());  // nothing after the refused step ran
+}
+
 std::shared_ptr<rt::Sprite> pad(const std::string& name, double x, double y, double w, double h) {
     auto s = std::make_shared<rt::Sprite>();
     s->name = name;

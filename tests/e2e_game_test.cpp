@@ -475,3 +475,74 @@ TEST_F(WholeGame, AToolSceneLeftByAJumpLeavesNothingBehind) {
 }
 
 }  // namespace
+
+namespace {
+
+// Leaving face care or dress-up by a jump in the middle of painting or of a drag leaves none
+// of that screen's listeners behind: the stage and the root hold the same listeners as when
+// the same screen is reached from a standstill, nothing is dragged and the pointer shows.
+TEST_F(WholeGame, PaintingOrADragLeftByAJumpLeavesNoListenerBehind) {
+    enum class Action { Paint, Drag };
+    struct Case {
+        int screen;
+        Action action;
+        const char* jump;
+    };
+    const Case cases[] = {
+        {RootScene::FRAME_FACE_CARE, Action::Paint, "screen 2"},
+        {RootScene::FRAME_FACE_CARE, Action::Paint, "screen 5"},
+        {RootScene::FRAME_FACE_CARE, Action::Drag, "screen 2"},
+        {RootScene::FRAME_DRESS_UP, Action::Drag, "screen 2"},
+        {RootScene::FRAME_DRESS_UP, Action::Drag, "screen 4"},
+    };
+    const char* types[] = {rt::MouseEvent::MOUSE_MOVE, rt::MouseEvent::MOUSE_UP, rt::MouseEvent::MOUSE_DOWN,
+                           rt::MouseEvent::MOUSE_OVER, rt::Event::ENTER_FRAME};
+    auto listeners = [&] {
+        std::vector<std::size_t> n;
+        for (const char* t : types) n.push_back(rt::stage().listenerCount(t));
+        for (const char* t : types) n.push_back(root_->listenerCount(t));
+        return n;
+    };
+    for (const Case& c : cases) {
+        const std::string screen = "screen " + std::to_string(c.screen) + "; wait " + std::to_string(kSettle);
+        SCOPED_TRACE(screen + (c.action == Action::Paint ? "; paint; " : "; drag; ") + c.jump);
+        // The same screens from a standstill.
+        ASSERT_TRUE(play("screen 3; wait 2; " + screen + "; " + c.jump + "; wait 5"));
+        const auto standstill = listeners();
+
+        ASSERT_TRUE(play("screen 3; wait 2; " + screen));
+        auto& st = rt::stage();
+        if (c.action == Action::Paint) {
+            game::PanelClip* lipstick = openTab(5, 15, 1);
+            ASSERT_NE(nullptr, lipstick);
+            const rt::Point at = centre(*lipstick);
+            ASSERT_TRUE(play("tap-at " + num(at.x) + " " + num(at.y) + "; wait 2"));
+            ASSERT_TRUE(root_->paint->painting()) << "painting did not start";
+        } else {
+            // An eye look in face care, a dress in dress-up.
+            game::PanelClip* thumb = c.screen == RootScene::FRAME_FACE_CARE ? openTab(2, 12, 1) : openTab(2, 2, 1);
+            ASSERT_NE(nullptr, thumb) << "no thumbnail to drag";
+            const rt::Point at = centre(*thumb);
+            st.pointerMove(at.x, at.y);
+            st.pointerDown(at.x, at.y);
+            step();
+            st.pointerMove(at.x + 60, at.y - 40);
+            step();
+            ASSERT_NE(nullptr, root_->panel->aa) << "no drag under way";
+        }
+        ASSERT_TRUE(play(std::string(c.jump) + "; wait 5"));
+        EXPECT_EQ(standstill, listeners());
+        EXPECT_FALSE(root_->paint->painting());
+        EXPECT_EQ(nullptr, root_->panel->aa);
+        EXPECT_EQ(nullptr, st.dragged());
+        EXPECT_FALSE(st.pointerHidden());
+        if (auto* sb = clip("sb_mc")) {
+            auto* cursor = dynamic_cast<game::MakeupCursor*>(sb);
+            EXPECT_FALSE(cursor && cursor->following()) << "the brush still follows the pointer";
+        }
+        st.pointerUp(st.mouseX(), st.mouseY());
+        step();
+    }
+}
+
+}  // namespace

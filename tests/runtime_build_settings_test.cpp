@@ -24,16 +24,11 @@ TEST(BuildSettings, TheBuiltInSettingsAreWellFormed) {
     EXPECT_FALSE(s.androidUnits.interstitial.empty());
 }
 
+// The loopback rule itself is the HTTP client's (its table is in runtime_http_test.cpp); the
+// settings add their own bound on an address's length.
 TEST(BuildSettings, PlainHttpCountsAsLoopbackOnlyForThisMachine) {
-    const char* loopback[] = {"http://127.0.0.1/", "http://127.1.2.3:8080/x", "http://localhost:1/",
-                              "http://LOCALHOST/", "http://[::1]:80/", "http://127.0.0.1"};
-    for (const char* url : loopback) EXPECT_TRUE(rt::isLoopbackHttpUrl(url)) << url;
-    const char* not_loopback[] = {"https://127.0.0.1/", "http://128.0.0.1/", "http://127.0.0.1.example.com/",
-                                  "http://example.com/?127.0.0.1", "http://localhost.example.com/", "http://[::2]/",
-                                  "http://[::ffff:127.0.0.1]/", "http://0.0.0.0/", "http://[::1%25lo]/",
-                                  "ftp://127.0.0.1/", "127.0.0.1", "", "http://", "http://exa mple.com/",
-                                  "http://example.com#@127.0.0.1/", "http://127.0.0.1@example.com/"};
-    for (const char* url : not_loopback) EXPECT_FALSE(rt::isLoopbackHttpUrl(url)) << url;
+    EXPECT_TRUE(rt::isLoopbackHttpUrl("http://127.0.0.1/"));
+    EXPECT_FALSE(rt::isLoopbackHttpUrl("https://127.0.0.1/"));
     EXPECT_FALSE(rt::isLoopbackHttpUrl(std::string("http://127.0.0.1/\0x", 20)));
     EXPECT_FALSE(rt::isLoopbackHttpUrl("http://127.0.0.1/" + std::string(5000, 'a')));
 }

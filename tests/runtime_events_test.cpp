@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -134,6 +135,62 @@ TEST_F(Events, MemberListenersOfDestroyedObjectsAreSkipped) {
     }
     source.dispatchEvent(rt::Event("ping"));
     EXPECT_TRUE(log.empty());
+}
+
+// An owner that is not held by a shared pointer, destroyed, and a new one made in the same
+// storage: the new object is another owner and never receives the old one's events.
+TEST_F(Events, ANewOwnerAtADeadOwnersAddressIsAnotherOwner) {
+    rt::EventDispatcher source;
+    std::vector<std::string> log;
+    alignas(Listener) unsigned char storage[sizeof(Listener)];
+    auto* old = new (storage) Listener();
+    old->log = &log;
+    old->tag = "old";
+    source.on("ping", old, &Listener::onPing);
+    rt::LiveRef<Listener> ref(old);
+    const auto oldId = old->dispatcherId();
+    old->~Listener();
+    EXPECT_EQ(nullptr, ref.get());
+
+    auto* fresh = new (storage) Listener();
+    ASSERT_EQ(static_cast<void*>(old), static_cast<void*>(fresh));
+    EXPECT_NE(oldId, fresh->dispatcherId());
+    fresh->log = &log;
+    fresh->tag = "new";
+    EXPECT_EQ(nullptr, ref.get());  // the reference was to the old object
+    source.dispatchEvent(rt::Event("ping"));
+    EXPECT_TRUE(log.empty());
+    // The same member of the new object is its own registration, delivered once.
+    EXPECT_FALSE(source.hasOn("ping", fresh, &Listener::onPing));
+    source.on("ping", fresh, &Listener::onPing);
+    source.dispatchEvent(rt::Event("ping"));
+    EXPECT_EQ(std::vector<std::string>{"new.ping"}, log);
+    fresh->~Listener();
+}
+
+// The frame tick: a listener destroys a later frame listener and makes a new one at its
+// address that listens too. The new one waits for the next tick like any listener added
+// during a tick, and the old one's handler never runs.
+TEST_F(Events, AFrameListenerRemadeAtTheSameAddressDuringATickWaitsForTheNext) {
+    std::vector<std::string> log;
+    alignas(rt::EventDispatcher) unsigned char storage[sizeof(rt::EventDispatcher)];
+    auto* victim = new (storage) rt::EventDispatcher();
+    rt::EventDispatcher killer;
+    bool killed = false;
+    killer.addEventListener(rt::Event::ENTER_FRAME, rt::ListenerKey::unique(), [&](rt::Event&) {
+        if (killed) return;
+        killed = true;
+        victim->~EventDispatcher();
+        victim = new (storage) rt::EventDispatcher();
+        victim->addEventListener(rt::Event::ENTER_FRAME, rt::ListenerKey::unique(),
+                                 [&](rt::Event&) { log.push_back("new"); });
+    });
+    victim->addEventListener(rt::Event::ENTER_FRAME, rt::ListenerKey::unique(), [&](rt::Event&) { log.push_back("old"); });
+    rt::EventDispatcher::broadcastEnterFrame();
+    EXPECT_TRUE(log.empty());
+    rt::EventDispatcher::broadcastEnterFrame();
+    EXPECT_EQ(std::vector<std::string>{"new"}, log);
+    victim->~EventDispatcher();
 }
 
 TEST_F(Events, StopImmediatePropagationEndsTheDispatchAndPreventDefaultOnlyWhenCancelable) {

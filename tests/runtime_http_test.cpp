@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/HeadlessDriver.h"
+#include "runtime/BuildSettings.h"
 #include "runtime/Log.h"
 #include "runtime/net/AddressCheck.h"
 #include "runtime/net/CurlTransport.h"
@@ -120,11 +124,27 @@ TEST(Query, AppendingFieldsToAnAddress) {
 
 // ---------------------------------------------------------------- the address rule
 
+// One rule for the HTTP client and the build settings: checkAddress, and isLoopbackHttpUrl
+// (an allowed loopback address spoken in plain http).
 TEST(AddressRule, HttpOnlyToLoopbackAndNoOtherSchemes) {
     struct Case {
         const char* address;
         bool allowed, loopback;
     } cases[] = {
+        {"http://127.1.2.3:8080/x", true, true},
+        {"http://localhost:1/", true, true},
+        {"http://LOCALHOST/", true, true},
+        {"http://[::1]:80/", true, true},
+        {"http://127.0.0.1", true, true},
+        {"http://127.0.0.1.example.com/", false, false},
+        {"http://example.com/?127.0.0.1", false, false},
+        {"http://localhost.example.com/", false, false},
+        {"http://[::ffff:127.0.0.1]/", false, false},
+        {"http://0.0.0.0/", false, false},
+        {"http://[::1%25lo]/", false, false},  // a zone: no loopback address needs one
+        {"http://", false, false},
+        {"http://exa mple.com/", false, false},
+        {"http://example.com#@127.0.0.1/", false, false},
         {"http://127.0.0.1/", true, true},
         {"http://127.0.0.1:8080/health?x=1", true, true},
         {"http://127.5.6.7/", true, true},
@@ -156,6 +176,9 @@ TEST(AddressRule, HttpOnlyToLoopbackAndNoOtherSchemes) {
         EXPECT_EQ(c.allowed, check.allowed) << c.address << ": " << check.reason;
         EXPECT_EQ(c.allowed ? c.loopback : check.loopback, check.loopback) << c.address;
         EXPECT_EQ(c.allowed, check.reason.empty()) << c.address;
+        std::string scheme(c.address, std::min<size_t>(5, std::strlen(c.address)));
+        for (auto& ch : scheme) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+        EXPECT_EQ(c.allowed && c.loopback && scheme == "http:", rt::isLoopbackHttpUrl(c.address)) << c.address;
     }
     EXPECT_FALSE(rt::checkAddress(std::string("http://127.0.0.1/\0.evil.com", 27)).allowed);
     EXPECT_FALSE(rt::checkAddress("https://h/" + std::string(rt::kMaxAddressLength, 'a')).allowed);

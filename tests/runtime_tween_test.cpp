@@ -76,13 +76,17 @@ TEST_F(Tweening, DelaysKillsAndDeadTargets) {
     EXPECT_EQ(0u, rt::Tweens::count());
 }
 
-TEST_F(Tweening, UnknownPropertiesAreLogged) {
+TEST_F(Tweening, UnknownPropertiesAreLoggedOnceWhenTheTweenIsMade) {
     auto s = std::make_shared<rt::Sprite>();
     rt::LogCapture logs;
-    rt::Tweens::to(s, 0.1, {{"sparkle", 1}, {"x", 5}});
+    // "visible" is a display property, but not a number a tween can move.
+    rt::Tweens::to(s, 0.1, {{"sparkle", 1}, {"x", 5}, {"visible", 0}});
+    EXPECT_EQ((std::vector<std::string>{"[Tween] unknown property sparkle", "[Tween] unknown property visible"}),
+              logs.lines());
     frames(5);
-    EXPECT_TRUE(logs.contains("sparkle"));
+    EXPECT_EQ(2u, logs.lines().size());
     EXPECT_NEAR(5, s->x(), 1e-9);
+    EXPECT_TRUE(s->visible());
 }
 
 TEST_F(Tweening, EasesStartAtZeroAndEndAtOne) {

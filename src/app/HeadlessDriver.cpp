@@ -1,10 +1,10 @@
 #include "app/HeadlessDriver.h"
 
-#include <cxxabi.h>
-
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -16,6 +16,7 @@
 #include "extensions/Extensions.h"
 #include "runtime/Log.h"
 #include "runtime/MovieClip.h"
+#include "runtime/Registry.h"
 #include "runtime/Runtime.h"
 #include "runtime/net/HttpClient.h"
 #include "runtime/TextField.h"
@@ -34,15 +35,6 @@ bool toNumber(const std::string& s, double& out) {
     auto r = std::from_chars(s.data(), s.data() + s.size(), out);
     return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
-
-struct Arity {
-    const char* verb;
-    int args;
-};
-constexpr Arity kVerbs[] = {{"wait", 1},   {"wait-ms", 1}, {"tap", 1},        {"tap-at", 2},   {"drag", 5},
-                            {"key", 1},    {"deactivate", 0}, {"activate", 0}, {"screen", 1}, {"shot", 1},
-                            {"dump", 1},   {"settle", 0}, {"quit", 0},
-                            {"net", 1}};
 
 // The key names a `key` step takes (case does not matter) and the key codes they deliver.
 std::optional<unsigned> keyCodeNamed(std::string name) {
@@ -64,36 +56,9 @@ std::optional<unsigned> keyCodeNamed(std::string name) {
     return std::nullopt;
 }
 
-// What the arguments of a step must be; an empty text when they are fine.
-std::string checkArgs(const Step& s) {
-    auto number = [&](size_t i, double& v) { return toNumber(s.args[i], v); };
-    double v;
-    auto bad = [&](size_t i, const std::string& want) { return "\"" + s.args[i] + "\" is not " + want + " (step \"" + s.verb + "\")"; };
-    if (s.verb == "wait" || s.verb == "wait-ms") {
-        if (!number(0, v) || v < 0) return bad(0, "a count of zero or more");
-    } else if (s.verb == "tap-at") {
-        for (size_t i = 0; i < 2; ++i)
-            if (!number(i, v)) return bad(i, "a number");
-    } else if (s.verb == "drag") {
-        for (size_t i = 0; i < 4; ++i)
-            if (!number(i, v)) return bad(i, "a number");
-        if (!number(4, v) || v < 1) return bad(4, "a count of one or more");
-    } else if (s.verb == "screen") {
-        if (!number(0, v) || v < 1 || v != std::floor(v)) return bad(0, "a frame number");
-    } else if (s.verb == "key") {
-        if (!keyCodeNamed(s.args[0])) return bad(0, "a key name (back, menu, search, escape, enter, space, tab, backspace, delete, arrows, home, end, pageup, pagedown, f1-f12, a letter or digit)");
-    } else if (s.verb == "net") {
-        if (s.args[0] != "on" && s.args[0] != "off") return bad(0, "on or off");
-    }
-    return "";
-}
-
 // The class of an object for the dump, without the runtime's namespace.
 std::string className(const rt::DisplayObject& obj) {
-    int status = 0;
-    char* dem = abi::__cxa_demangle(typeid(obj).name(), nullptr, nullptr, &status);
-    std::string n = status == 0 && dem ? dem : typeid(obj).name();
-    std::free(dem);
+    std::string n = rt::typeName(typeid(obj));
     if (n.rfind("rt::", 0) == 0) n = n.substr(4);
     return n;
 }
@@ -114,6 +79,218 @@ rt::DisplayObject* findNamed(rt::DisplayObject* from, const std::string& name, b
         if (auto* r = findNamed(k.get(), name, false)) return r;
     return nullptr;
 }
+
+// ---------------------------------------------------------------- the steps
+//
+// Each verb is one row: its name, the kinds of its arguments (their number is the verb's
+// arity) and what it does. Parsing checks a step against its row; running checks it again
+// (steps may be made without parsing) and then calls the row's handler.
+
+// What an argument must be.
+enum class Arg {
+    Count,     // a number of zero or more
+    Number,    // any number
+    Repeats,   // a number of one or more
+    Frame,     // a whole number of one or more
+    KeyName,   // a name keyCodeNamed knows
+    OnOff,     // "on" or "off"
+    Text,      // anything (a name, a path, a file)
+};
+
+// What a wrong argument is told it is not; empty when the argument is fine.
+std::string checkArg(Arg kind, const std::string& a) {
+    double v = 0;
+    switch (kind) {
+        case Arg::Count: return toNumber(a, v) && v >= 0 ? "" : "a count of zero or more";
+        case Arg::Number: return toNumber(a, v) ? "" : "a number";
+        case Arg::Repeats: return toNumber(a, v) && v >= 1 ? "" : "a count of one or more";
+        case Arg::Frame: return toNumber(a, v) && v >= 1 && v == std::floor(v) ? "" : "a frame number";
+        case Arg::KeyName:
+            return keyCodeNamed(a) ? ""
+                                   : "a key name (back, menu, search, escape, enter, space, tab, backspace, delete, "
+                                     "arrows, home, end, pageup, pagedown, f1-f12, a letter or digit)";
+        case Arg::OnOff: return a == "on" || a == "off" ? "" : "on or off";
+        case Arg::Text: return "";
+    }
+    return "";
+}
+
+// A step being run, with what its handler reaches.
+struct Turn {
+    const Step& step;
+    rt::Runtime& rtm;
+    rt::Stage& stage;
+    std::string& error;
+    bool& quit;
+    // Argument i as a number (checked before the handler runs).
+    double number(size_t i) const {
+        double v = 0;
+        toNumber(step.args[i], v);
+        return v;
+    }
+    bool fail(std::string why) {
+        error = std::move(why);
+        return false;
+    }
+};
+
+bool exitRequested() { return rt::NativeApplication::instance().exitRequested(); }
+
+// A press at (x, y), one frame, a release.
+void tapAt(Turn& t, double x, double y) {
+    t.stage.pointerMove(x, y);
+    t.stage.pointerDown(x, y);
+    t.rtm.stepFrame();
+    t.stage.pointerUp(x, y);
+}
+
+bool wait(Turn& t) {
+    for (int i = 0; i < int(t.number(0)) && !exitRequested(); ++i) t.rtm.stepFrame();
+    return true;
+}
+
+bool waitMs(Turn& t) {
+    t.rtm.advanceMs(t.number(0));
+    return true;
+}
+
+bool tap(Turn& t) {
+    rt::DisplayObject* d = findByPath(t.step.args[0]);
+    if (!d) return t.fail("no visible object named \"" + t.step.args[0] + "\"");
+    rt::Rect b = d->getBounds(&t.stage);
+    tapAt(t, b.x + b.width / 2, b.y + b.height / 2);
+    return true;
+}
+
+bool tapAtStep(Turn& t) {
+    tapAt(t, t.number(0), t.number(1));
+    return true;
+}
+
+bool drag(Turn& t) {
+    double x1 = t.number(0), y1 = t.number(1), x2 = t.number(2), y2 = t.number(3);
+    int steps = std::max(1, int(t.number(4)));
+    t.stage.pointerMove(x1, y1);
+    t.stage.pointerDown(x1, y1);
+    t.rtm.stepFrame();
+    for (int i = 1; i <= steps; ++i) {
+        double f = double(i) / steps;
+        t.stage.pointerMove(x1 + (x2 - x1) * f, y1 + (y2 - y1) * f);
+        t.rtm.stepFrame();
+    }
+    t.stage.pointerUp(x2, y2);
+    return true;
+}
+
+bool key(Turn& t) {
+    const unsigned code = *keyCodeNamed(t.step.args[0]);
+    bool cancelled = rt::NativeApplication::instance().deliverKey(code);
+    // Back that no listener cancelled leaves the app, as the system would.
+    if (!cancelled && code == rt::Keyboard::BACK) rt::NativeApplication::instance().exit(0);
+    return true;
+}
+
+bool net(Turn& t) {
+    // Reachability and the runtime's network-change notice follow.
+    extensions::reachability()->setReachable(t.step.args[0] == "on");
+    return true;
+}
+
+bool deactivate(Turn&) {
+    rt::NativeApplication::instance().setActive(false);
+    return true;
+}
+
+bool activate(Turn&) {
+    rt::NativeApplication::instance().setActive(true);
+    return true;
+}
+
+bool screen(Turn& t) {
+    auto* root = t.stage.numChildren() > 0 ? dynamic_cast<rt::MovieClip*>(t.stage.getChildAt(0)) : nullptr;
+    if (!root) return t.fail("the root scene is not a timeline clip");
+    try {
+        root->gotoAndStop(int(t.number(0)));
+    } catch (const std::exception& e) {
+        return t.fail(e.what());
+    }
+    return true;
+}
+
+bool shot(Turn& t) {
+    if (!writeScreenshot(t.step.args[0])) return t.fail("cannot write " + t.step.args[0]);
+    return true;
+}
+
+bool dump(Turn& t) {
+    std::ofstream f(t.step.args[0], std::ios::binary);
+    if (f) f << dumpDisplayList(t.stage).dump(1) << "\n";
+    if (!f) return t.fail("cannot write " + t.step.args[0]);
+    return true;
+}
+
+bool settle(Turn& t) {
+    // Ticks until every request has been delivered, for at most 10 s of real time.
+    auto& client = rt::HttpClient::get();
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (client.inFlight() > 0 && !exitRequested() && std::chrono::steady_clock::now() < until) t.rtm.stepFrame();
+    if (client.inFlight() > 0 && !exitRequested())
+        rt::log("[tardimo] settle: " + std::to_string(client.inFlight()) + " request(s) still in flight after 10 s");
+    return true;
+}
+
+bool quit(Turn& t) {
+    t.quit = true;
+    return true;
+}
+
+struct Verb {
+    const char* name;
+    int arity;
+    Arg args[5];
+    bool (*run)(Turn&);
+};
+const Verb kVerbs[] = {
+    {"wait", 1, {Arg::Count}, wait},
+    {"wait-ms", 1, {Arg::Count}, waitMs},
+    {"tap", 1, {Arg::Text}, tap},
+    {"tap-at", 2, {Arg::Number, Arg::Number}, tapAtStep},
+    {"drag", 5, {Arg::Number, Arg::Number, Arg::Number, Arg::Number, Arg::Repeats}, drag},
+    {"key", 1, {Arg::KeyName}, key},
+    {"net", 1, {Arg::OnOff}, net},
+    {"deactivate", 0, {}, deactivate},
+    {"activate", 0, {}, activate},
+    {"screen", 1, {Arg::Frame}, screen},
+    {"shot", 1, {Arg::Text}, shot},
+    {"dump", 1, {Arg::Text}, dump},
+    {"settle", 0, {}, settle},
+    {"quit", 0, {}, quit},
+};
+
+// The row of a well-formed step; none, with the error set, for an unknown verb, a wrong
+// number of arguments or an argument of the wrong kind.
+const Verb* verbOf(const Step& s, std::string& error) {
+    const Verb* verb = nullptr;
+    for (auto& v : kVerbs)
+        if (s.verb == v.name) verb = &v;
+    if (!verb) {
+        error = "unknown step \"" + s.verb + "\"";
+        return nullptr;
+    }
+    if (int(s.args.size()) != verb->arity) {
+        std::string text = s.verb;
+        for (auto& a : s.args) text += " " + a;
+        error = "step \"" + text + "\" needs " + std::to_string(verb->arity) + " argument(s)";
+        return nullptr;
+    }
+    for (int i = 0; i < verb->arity; ++i) {
+        if (std::string want = checkArg(verb->args[i], s.args[i]); !want.empty()) {
+            error = "\"" + s.args[i] + "\" is not " + want + " (step \"" + s.verb + "\")";
+            return nullptr;
+        }
+    }
+    return verb;
+}
 }  // namespace
 
 std::optional<std::vector<Step>> parseSteps(const std::string& script, std::string& error) {
@@ -128,21 +305,7 @@ std::optional<std::vector<Step>> parseSteps(const std::string& script, std::stri
         ws >> s.verb;
         std::string a;
         while (ws >> a) s.args.push_back(a);
-        const Arity* ar = nullptr;
-        for (auto& v : kVerbs)
-            if (s.verb == v.verb) ar = &v;
-        if (!ar) {
-            error = "unknown step \"" + s.verb + "\"";
-            return std::nullopt;
-        }
-        if (int(s.args.size()) != ar->args) {
-            error = "step \"" + part + "\" needs " + std::to_string(ar->args) + " argument(s)";
-            return std::nullopt;
-        }
-        if (std::string e = checkArgs(s); !e.empty()) {
-            error = e;
-            return std::nullopt;
-        }
+        if (!verbOf(s, error)) return std::nullopt;
         steps.push_back(std::move(s));
     }
     return steps;
@@ -215,115 +378,11 @@ int Driver::run(const std::vector<Step>& steps) {
 }
 
 bool Driver::runStep(const Step& s) {
+    const Verb* verb = verbOf(s, error_);
+    if (!verb) return false;
     auto& rtm = rt::Runtime::get();
-    auto& st = rtm.stage();
-    auto num = [&](size_t i, double& out) {
-        if (!toNumber(s.args[i], out)) {
-            error_ = "\"" + s.args[i] + "\" is not a number";
-            return false;
-        }
-        return true;
-    };
-    if (s.verb == "wait") {
-        double n;
-        if (!num(0, n) || n < 0) return false;
-        for (int i = 0; i < int(n) && !rt::NativeApplication::instance().exitRequested(); ++i) rtm.stepFrame();
-    } else if (s.verb == "wait-ms") {
-        double n;
-        if (!num(0, n) || n < 0) return false;
-        rtm.advanceMs(n);
-    } else if (s.verb == "tap") {
-        rt::DisplayObject* d = findByPath(s.args[0]);
-        if (!d) {
-            error_ = "no visible object named \"" + s.args[0] + "\"";
-            return false;
-        }
-        rt::Rect b = d->getBounds(&st);
-        double x = b.x + b.width / 2, y = b.y + b.height / 2;
-        st.pointerMove(x, y);
-        st.pointerDown(x, y);
-        rtm.stepFrame();
-        st.pointerUp(x, y);
-    } else if (s.verb == "tap-at") {
-        double x, y;
-        if (!num(0, x) || !num(1, y)) return false;
-        st.pointerMove(x, y);
-        st.pointerDown(x, y);
-        rtm.stepFrame();
-        st.pointerUp(x, y);
-    } else if (s.verb == "drag") {
-        double x1, y1, x2, y2, n;
-        if (!num(0, x1) || !num(1, y1) || !num(2, x2) || !num(3, y2) || !num(4, n)) return false;
-        int steps = std::max(1, int(n));
-        st.pointerMove(x1, y1);
-        st.pointerDown(x1, y1);
-        rtm.stepFrame();
-        for (int i = 1; i <= steps; ++i) {
-            double t = double(i) / steps;
-            st.pointerMove(x1 + (x2 - x1) * t, y1 + (y2 - y1) * t);
-            rtm.stepFrame();
-        }
-        st.pointerUp(x2, y2);
-    } else if (s.verb == "key") {
-        std::optional<unsigned> named = keyCodeNamed(s.args[0]);
-        if (!named) {
-            error_ = "unknown key \"" + s.args[0] + "\"";
-            return false;
-        }
-        const unsigned code = *named;
-        bool cancelled = rt::NativeApplication::instance().deliverKey(code);
-        // Back that no listener cancelled leaves the app, as the system would.
-        if (!cancelled && code == rt::Keyboard::BACK) rt::NativeApplication::instance().exit(0);
-    } else if (s.verb == "net") {
-        // Reachability and the runtime's network-change notice follow.
-        extensions::reachability()->setReachable(s.args[0] == "on");
-    } else if (s.verb == "deactivate") {
-        rt::NativeApplication::instance().setActive(false);
-    } else if (s.verb == "activate") {
-        rt::NativeApplication::instance().setActive(true);
-    } else if (s.verb == "screen") {
-        double n;
-        if (!num(0, n)) return false;
-        auto* root = st.numChildren() > 0 ? dynamic_cast<rt::MovieClip*>(st.getChildAt(0)) : nullptr;
-        if (!root) {
-            error_ = "the root scene is not a timeline clip";
-            return false;
-        }
-        try {
-            root->gotoAndStop(int(n));
-        } catch (const std::exception& e) {
-            error_ = e.what();
-            return false;
-        }
-    } else if (s.verb == "shot") {
-        if (!writeScreenshot(s.args[0])) {
-            error_ = "cannot write " + s.args[0];
-            return false;
-        }
-    } else if (s.verb == "dump") {
-        std::ofstream f(s.args[0], std::ios::binary);
-        if (!f) {
-            error_ = "cannot write " + s.args[0];
-            return false;
-        }
-        f << dumpDisplayList(st).dump(1) << "\n";
-        if (!f) {
-            error_ = "cannot write " + s.args[0];
-            return false;
-        }
-    } else if (s.verb == "settle") {
-        // Ticks until every request has been delivered, for at most 10 s of real time.
-        auto& client = rt::HttpClient::get();
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (client.inFlight() > 0 && !rt::NativeApplication::instance().exitRequested() &&
-               std::chrono::steady_clock::now() < until)
-            rtm.stepFrame();
-        if (client.inFlight() > 0 && !rt::NativeApplication::instance().exitRequested())
-            rt::log("[tardimo] settle: " + std::to_string(client.inFlight()) + " request(s) still in flight after 10 s");
-    } else if (s.verb == "quit") {
-        quit_ = true;
-    }
-    return true;
+    Turn turn{s, rtm, rtm.stage(), error_, quit_};
+    return verb->run(turn);
 }
 
 }  // namespace app

@@ -4,6 +4,7 @@
 
 #include "app/TemporaryCrossPromotionStart.h"
 #include "extensions/Extensions.h"
+#include "runtime/CairoPtr.h"
 #include "runtime/Device.h"
 #include "runtime/Log.h"
 #include "runtime/Runtime.h"
@@ -65,13 +66,10 @@ void startProgram(const Options& o) {
 
 bool writeScreenshot(const std::string& path) {
     auto& st = rt::stage();
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, st.fullScreenWidth(), st.fullScreenHeight());
-    cairo_t* cr = cairo_create(s);
-    st.renderTo(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(s);
-    cairo_status_t status = cairo_surface_write_to_png(s, path.c_str());
-    cairo_surface_destroy(s);
+    rt::SurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_RGB24, st.fullScreenWidth(), st.fullScreenHeight()));
+    st.renderTo(rt::ContextPtr(cairo_create(s.get())).get());
+    cairo_surface_flush(s.get());
+    cairo_status_t status = cairo_surface_write_to_png(s.get(), path.c_str());
     if (status != CAIRO_STATUS_SUCCESS) {
         rt::log("[tardimo] cannot write screenshot " + path + ": " + cairo_status_to_string(status));
         return false;

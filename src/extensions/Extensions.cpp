@@ -275,7 +275,7 @@ void installWallpaper(std::shared_ptr<IWallpaper> w) {
     f.wallpaper = std::move(w);
     if (f.wallpaper) {
         std::shared_ptr<IWallpaper> shared = f.wallpaper;
-        rt::ServiceRegistry::add(IWallpaper::CLASS_NAME, [shared]() -> std::shared_ptr<void> { return shared; });
+        rt::ServiceRegistry::add<IWallpaper>(IWallpaper::CLASS_NAME, [shared] { return shared; });
     } else {
         rt::ServiceRegistry::remove(IWallpaper::CLASS_NAME);
     }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "runtime/CairoPtr.h"
 #include "runtime/Log.h"
 #include "runtime/Storage.h"
 
@@ -12,11 +13,8 @@ namespace extensions {
 
 struct PdfPrintJob::Doc {
     std::vector<std::uint8_t> bytes;
-    cairo_surface_t* surface = nullptr;
+    rt::SurfacePtr surface;
     int pages = 0;
-    ~Doc() {
-        if (surface) cairo_surface_destroy(surface);
-    }
 };
 
 namespace {
@@ -32,8 +30,8 @@ PdfPrintJob::~PdfPrintJob() = default;
 
 bool PdfPrintJob::start() {
     doc_ = std::make_unique<Doc>();
-    doc_->surface = cairo_pdf_surface_create_for_stream(appendBytes, &doc_->bytes, pageWidth(), pageHeight());
-    if (cairo_surface_status(doc_->surface) != CAIRO_STATUS_SUCCESS) {
+    doc_->surface.reset(cairo_pdf_surface_create_for_stream(appendBytes, &doc_->bytes, pageWidth(), pageHeight()));
+    if (cairo_surface_status(doc_->surface.get()) != CAIRO_STATUS_SUCCESS) {
         doc_.reset();
         return false;
     }
@@ -42,21 +40,22 @@ bool PdfPrintJob::start() {
 
 void PdfPrintJob::addPage(const rt::DisplayObject& object, const rt::Rect& area) {
     if (!doc_) throw std::runtime_error("print job not started");
-    cairo_t* cr = cairo_create(doc_->surface);
+    rt::ContextPtr page(cairo_create(doc_->surface.get()));
+    cairo_t* cr = page.get();
     const double sx = object.scaleX(), sy = object.scaleY();
     cairo_rectangle(cr, 0, 0, area.width * sx, area.height * sy);
     cairo_clip(cr);
     object.renderContent(cr, rt::Matrix::translation(-area.x * sx, -area.y * sy) * rt::Matrix::scaling(sx, sy), 1.0);
     cairo_show_page(cr);
     cairo_status_t status = cairo_status(cr);
-    cairo_destroy(cr);
+    page.reset();
     if (status != CAIRO_STATUS_SUCCESS) throw std::runtime_error(std::string("print page: ") + cairo_status_to_string(status));
     ++doc_->pages;
 }
 
 void PdfPrintJob::send() {
     if (!doc_) throw std::runtime_error("print job not started");
-    cairo_surface_finish(doc_->surface);
+    cairo_surface_finish(doc_->surface.get());
     const std::filesystem::path dir = rt::folderPath(rt::Folder::Documents);
     std::filesystem::path file;
     for (int n = 1; n < 100000; ++n) {

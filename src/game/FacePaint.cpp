@@ -8,6 +8,7 @@
 
 #include "game/RootScene.h"
 #include "library/Library.h"
+#include "runtime/CairoPtr.h"
 #include "runtime/MovieClip.h"
 #include "runtime/Registry.h"
 #include "runtime/Runtime.h"
@@ -41,11 +42,10 @@ constexpr uint32_t kShapeAlpha = 0x10;
 void fillDisc(cairo_surface_t* s, double cx, double cy, double r, unsigned rgb) {
     int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
     if (cx + r < 0 || cy + r < 0 || cx - r > w || cy - r > h) return;
-    cairo_t* cr = cairo_create(s);
-    cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
-    cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
-    cairo_fill(cr);
-    cairo_destroy(cr);
+    rt::ContextPtr cr(cairo_create(s));
+    cairo_set_source_rgb(cr.get(), ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
+    cairo_arc(cr.get(), cx, cy, r, 0, 2 * M_PI);
+    cairo_fill(cr.get());
 }
 
 }  // namespace

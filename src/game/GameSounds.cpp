@@ -80,7 +80,7 @@ std::shared_ptr<rt::SoundLibrary> gameSoundLibrary() {
         return l;
     }();
     if (!rt::ServiceRegistry::has(kLibraryService))
-        rt::ServiceRegistry::add(kLibraryService, []() -> std::shared_ptr<void> { return sounds; });
+        rt::ServiceRegistry::add<rt::SoundLibrary>(kLibraryService, [] { return sounds; });
     return sounds;
 }
 
@@ -89,7 +89,7 @@ Sounds::Sounds(rt::MovieClip& root, std::shared_ptr<rt::SoundLibrary> library)
 
 Sounds::~Sounds() = default;
 
-rt::MovieClip* Sounds::root() const { return rt::EventDispatcher::isAlive(root_) ? root_ : nullptr; }
+rt::MovieClip* Sounds::root() const { return root_.get(); }
 
 rt::MovieClip* Sounds::toggle(std::string_view name) const {
     auto* r = root();

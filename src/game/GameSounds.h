@@ -157,7 +157,7 @@ private:
     // Tool loop on myChannel1 (gated by the effects toggle).
     void playTool(const SoundPtr& sound);
 
-    rt::MovieClip* root_;
+    rt::LiveRef<rt::MovieClip> root_;
     std::shared_ptr<rt::SoundLibrary> library_;
     bool allLoops_ = false;  // myChannelAll holds a loop
 };

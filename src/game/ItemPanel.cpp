@@ -241,6 +241,8 @@ void ItemPanel::aaUpHandler(rt::Event&) {
     dropCopy();
 }
 
+void ItemPanel::leaveScreen() { dropCopy(); }
+
 void ItemPanel::dropCopy() {
     root_->off(rt::MouseEvent::MOUSE_UP, this, &ItemPanel::aaUpHandler);
     auto copy = std::move(aa);

@@ -68,6 +68,9 @@ public:
     void wireTabs(int tabs);
     // The title's reset: CurrentKuArray emptied.
     void resetState();
+    // The root leaves the panel's screen, whatever the road: a drag under way ends without
+    // putting its item on, and nothing of it listens any more.
+    void leaveScreen();
     // A row or page wiring one of its thumbnails: n, m and the over, out and press listeners.
     void wireItem(PanelClip& thumb, int m, int n);
 

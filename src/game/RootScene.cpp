@@ -122,6 +122,7 @@ void RootScene::leaveScreen() {
     pollMarker_.clear();
     pollSetUp_ = nullptr;
     if (tools) tools->leaveScene();
+    if (panel) panel->leaveScreen();
     arrivedAtMs_ = rt::Runtime::get().nowMs();
 }
 

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "library/Library.h"
+#include "runtime/GlibPtr.h"
 #include "runtime/Log.h"
 
 namespace localization {
@@ -32,9 +33,7 @@ LocalizationDictionary::~LocalizationDictionary() = default;
 
 std::string LocalizationDictionary::decodeTable(std::string bytes) {
     if (!g_utf8_validate(bytes.data(), gssize(bytes.size()), nullptr)) {
-        gchar* valid = g_utf8_make_valid(bytes.data(), gssize(bytes.size()));
-        bytes = valid;
-        g_free(valid);
+        bytes = rt::takeGString(g_utf8_make_valid(bytes.data(), gssize(bytes.size())));
     }
     if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);
     return bytes;

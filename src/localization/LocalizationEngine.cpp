@@ -8,6 +8,7 @@
 #include "localization/LanguageList.h"
 #include "localization/TextMeasure.h"
 #include "runtime/Device.h"
+#include "runtime/GlibPtr.h"
 #include "runtime/Log.h"
 #include "runtime/MovieClip.h"
 #include "runtime/Storage.h"
@@ -34,17 +35,11 @@ std::string firstCodePoints(const std::string& s, long n) {
 }
 
 std::string upper(const std::string& s) {
-    gchar* u = g_utf8_strup(s.c_str(), gssize(s.size()));
-    std::string r = u;
-    g_free(u);
-    return r;
+    return rt::takeGString(g_utf8_strup(s.c_str(), gssize(s.size())));
 }
 
 std::string lower(const std::string& s) {
-    gchar* l = g_utf8_strdown(s.c_str(), gssize(s.size()));
-    std::string r = l;
-    g_free(l);
-    return r;
+    return rt::takeGString(g_utf8_strdown(s.c_str(), gssize(s.size())));
 }
 
 void appendCodePoint(std::string& out, gunichar c) {

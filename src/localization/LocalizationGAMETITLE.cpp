@@ -26,7 +26,7 @@ std::shared_ptr<LocalizationGAMETITLE> LocalizationGAMETITLE::INS() {
 }
 
 void LocalizationGAMETITLE::registerByName() {
-    rt::ServiceRegistry::add("LocalizationGAMETITLE", []() -> std::shared_ptr<void> { return INS(); });
+    rt::ServiceRegistry::add<LocalizationGAMETITLE>("LocalizationGAMETITLE", [] { return INS(); });
 }
 
 void LocalizationGAMETITLE::resetForTests() { slot().reset(); }

@@ -1,14 +1,10 @@
 #include "runtime/BuildSettings.h"
 
-#include <arpa/inet.h>
-#include <curl/curl.h>
-#include <netinet/in.h>
-#include <strings.h>
-
-#include <cstring>
 #include <memory>
 
 #include "runtime/Log.h"
+#include "runtime/net/AddressCheck.h"
+#include "runtime/net/CurlPtr.h"
 
 // The build passes the settings as definitions to this file alone (see CMakeLists.txt), so
 // that changing a setting rebuilds one file.
@@ -61,43 +57,17 @@ BuildSettings& current() {
     return s;
 }
 
-struct UrlDeleter {
-    void operator()(CURLU* u) const { curl_url_cleanup(u); }
-};
-using Url = std::unique_ptr<CURLU, UrlDeleter>;
-
-// One part of a parsed address; empty when the address has none.
-std::string part(CURLU* u, CURLUPart which) {
-    char* value = nullptr;
-    if (curl_url_get(u, which, &value, 0) != CURLUE_OK || !value) return {};
-    std::string out = value;
-    curl_free(value);
-    return out;
-}
-
+// The longest address the settings take.
 constexpr size_t kMaxUrlLength = 2048;
 
-Url parse(std::string_view url) {
+CurlUrlPtr parse(std::string_view url) {
     if (url.empty() || url.size() > kMaxUrlLength) return nullptr;
-    Url u(curl_url());
+    CurlUrlPtr u(curl_url());
     if (!u) return nullptr;
     std::string text(url);
     if (text.find('\0') != std::string::npos) return nullptr;
     if (curl_url_set(u.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return nullptr;
     return u;
-}
-
-bool isLoopbackHost(const std::string& host, const std::string& zone) {
-    if (!zone.empty()) return false;
-    if (strcasecmp(host.c_str(), "localhost") == 0) return true;
-    in_addr v4{};
-    if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
-    if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
-        std::string inner = host.substr(1, host.size() - 2);
-        in6_addr v6{};
-        return inet_pton(AF_INET6, inner.c_str(), &v6) == 1 && std::memcmp(&v6, &in6addr_loopback, sizeof v6) == 0;
-    }
-    return false;
 }
 
 }  // namespace
@@ -128,20 +98,19 @@ const AdUnitIds& adNetworkSampleUnits(bool ios) {
 }
 
 bool isLoopbackHttpUrl(std::string_view url) {
-    Url u = parse(url);
-    if (!u) return false;
-    return part(u.get(), CURLUPART_SCHEME) == "http" &&
-           isLoopbackHost(part(u.get(), CURLUPART_HOST), part(u.get(), CURLUPART_ZONEID));
+    if (url.size() > kMaxUrlLength) return false;
+    AddressCheck check = checkAddress(url);
+    return check.allowed && check.loopback && check.scheme == "http";
 }
 
 std::optional<std::string> serviceBaseAddress(std::string_view url, std::string& error) {
-    Url u = parse(url);
+    CurlUrlPtr u = parse(url);
     if (!u) {
         error = "\"" + std::string(url.substr(0, 200)) + "\" is not a web address";
         return std::nullopt;
     }
-    std::string scheme = part(u.get(), CURLUPART_SCHEME);
-    std::string host = part(u.get(), CURLUPART_HOST);
+    std::string scheme = curlUrlPart(u.get(), CURLUPART_SCHEME);
+    std::string host = curlUrlPart(u.get(), CURLUPART_HOST);
     if (scheme != "https" && scheme != "http") {
         error = "the services need an https address (plain http only to this machine)";
         return std::nullopt;
@@ -155,16 +124,16 @@ std::optional<std::string> serviceBaseAddress(std::string_view url, std::string&
         error = "plain http goes only to this machine (127.0.0.1, ::1, localhost); use https";
         return std::nullopt;
     }
-    if (!part(u.get(), CURLUPART_USER).empty() || !part(u.get(), CURLUPART_PASSWORD).empty()) {
+    if (!curlUrlPart(u.get(), CURLUPART_USER).empty() || !curlUrlPart(u.get(), CURLUPART_PASSWORD).empty()) {
         error = "the address must not hold a user name or password";
         return std::nullopt;
     }
-    if (!part(u.get(), CURLUPART_QUERY).empty() || !part(u.get(), CURLUPART_FRAGMENT).empty() ||
+    if (!curlUrlPart(u.get(), CURLUPART_QUERY).empty() || !curlUrlPart(u.get(), CURLUPART_FRAGMENT).empty() ||
         url.find_first_of("?#") != std::string_view::npos) {
         error = "a base address has no query or fragment";
         return std::nullopt;
     }
-    std::string path = part(u.get(), CURLUPART_PATH);
+    std::string path = curlUrlPart(u.get(), CURLUPART_PATH);
     if (path.empty() || path.back() != '/') {
         path += '/';
         if (curl_url_set(u.get(), CURLUPART_PATH, path.c_str(), 0) != CURLUE_OK) {
@@ -172,7 +141,7 @@ std::optional<std::string> serviceBaseAddress(std::string_view url, std::string&
             return std::nullopt;
         }
     }
-    return part(u.get(), CURLUPART_URL);
+    return curlUrlPart(u.get(), CURLUPART_URL);
 }
 
 }  // namespace rt

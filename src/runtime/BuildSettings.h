@@ -47,8 +47,9 @@ void useServiceBase(const std::string& base);
 // The ad network's published sample units, which always serve test ads.
 const AdUnitIds& adNetworkSampleUnits(bool ios);
 
-// True when `url` is a plain-http address of this machine: the host is "localhost", an IPv4
-// address in 127.0.0.0/8 or the IPv6 address ::1. Anything unparsable is false.
+// True when `url` is a plain-http address of this machine by the HTTP client's rule
+// (checkAddress: "localhost", 127.0.0.0/8 or ::1) and no longer than a settings address.
+// Anything unparsable is false.
 bool isLoopbackHttpUrl(std::string_view url);
 
 // Checks an address given for the services: https anywhere, plain http to loopback only, no

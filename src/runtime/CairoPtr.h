@@ -15,8 +15,17 @@ struct CairoSurfaceDeleter {
 struct CairoContextDeleter {
     void operator()(cairo_t* cr) const { cairo_destroy(cr); }
 };
+struct CairoPatternDeleter {
+    void operator()(cairo_pattern_t* p) const { cairo_pattern_destroy(p); }
+};
+struct CairoFontOptionsDeleter {
+    void operator()(cairo_font_options_t* o) const { cairo_font_options_destroy(o); }
+};
+// Each owns one reference (a null pointer owns nothing).
 using SurfacePtr = std::unique_ptr<cairo_surface_t, CairoSurfaceDeleter>;
 using ContextPtr = std::unique_ptr<cairo_t, CairoContextDeleter>;
+using PatternPtr = std::unique_ptr<cairo_pattern_t, CairoPatternDeleter>;
+using FontOptionsPtr = std::unique_ptr<cairo_font_options_t, CairoFontOptionsDeleter>;
 
 // The largest width or height of an image surface Cairo makes.
 inline constexpr int kMaxSurfaceSide = 32767;

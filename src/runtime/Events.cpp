@@ -12,9 +12,20 @@ namespace rt {
 namespace {
 unsigned long long g_order = 0;
 
+// The dispatchers listening to the frame tick, in the order in which they first listened,
+// each with its id: a dispatcher destroyed during a tick is known by its id, not its address.
+struct FrameListener {
+    EventDispatcher* dispatcher;
+    std::uint64_t id;
+};
 struct FrameRegistry {
-    std::vector<EventDispatcher*> list;
-    std::unordered_set<EventDispatcher*> live;
+    std::vector<FrameListener> list;
+    std::unordered_set<std::uint64_t> live;
+    void remove(std::uint64_t id) {
+        live.erase(id);
+        list.erase(std::remove_if(list.begin(), list.end(), [id](const FrameListener& f) { return f.id == id; }),
+                   list.end());
+    }
 };
 FrameRegistry& frameRegistry() {
     static FrameRegistry* r = new FrameRegistry();  // never destroyed: dispatchers may outlive statics
@@ -27,22 +38,24 @@ ListenerKey ListenerKey::unique() {
     return {nullptr, "unique:" + std::to_string(++n)};
 }
 
-std::unordered_set<const EventDispatcher*>& liveDispatchers() {
-    static auto* s = new std::unordered_set<const EventDispatcher*>();
+namespace {
+std::unordered_set<std::uint64_t>& liveDispatchers() {
+    static auto* s = new std::unordered_set<std::uint64_t>();
     return *s;
 }
+std::uint64_t nextDispatcherId() {
+    static std::uint64_t n = 0;
+    return ++n;
+}
+}  // namespace
 
-EventDispatcher::EventDispatcher() { liveDispatchers().insert(this); }
+EventDispatcher::EventDispatcher() : id_(nextDispatcherId()) { liveDispatchers().insert(id_); }
 
-bool EventDispatcher::isAlive(const EventDispatcher* d) { return liveDispatchers().count(d) > 0; }
+bool EventDispatcher::isAlive(std::uint64_t id) { return liveDispatchers().count(id) > 0; }
 
 EventDispatcher::~EventDispatcher() {
-    liveDispatchers().erase(this);
-    if (inFrameList_) {
-        auto& reg = frameRegistry();
-        reg.live.erase(this);
-        reg.list.erase(std::remove(reg.list.begin(), reg.list.end(), this), reg.list.end());
-    }
+    liveDispatchers().erase(id_);
+    if (inFrameList_) frameRegistry().remove(id_);
 }
 
 void EventDispatcher::addEventListener(const std::string& type, ListenerKey key, EventHandler handler, int priority) {
@@ -79,6 +92,11 @@ bool EventDispatcher::hasEventListener(const std::string& type) const {
     return false;
 }
 
+std::size_t EventDispatcher::listenerCount(const std::string& type) const {
+    return std::size_t(std::count_if(entries_.begin(), entries_.end(),
+                                     [&](const std::shared_ptr<Entry>& e) { return !e->removed && e->type == type; }));
+}
+
 bool EventDispatcher::hasListener(const std::string& type, const ListenerKey& key) const {
     for (auto& e : entries_)
         if (!e->removed && e->type == type && e->key == key) return true;
@@ -89,12 +107,11 @@ void EventDispatcher::updateFrameRegistration() {
     bool want = hasEventListener(Event::ENTER_FRAME);
     auto& reg = frameRegistry();
     if (want && !inFrameList_) {
-        reg.list.push_back(this);
-        reg.live.insert(this);
+        reg.list.push_back({this, id_});
+        reg.live.insert(id_);
         inFrameList_ = true;
     } else if (!want && inFrameList_) {
-        reg.live.erase(this);
-        reg.list.erase(std::remove(reg.list.begin(), reg.list.end(), this), reg.list.end());
+        reg.remove(id_);
         inFrameList_ = false;
     }
 }
@@ -130,12 +147,12 @@ bool EventDispatcher::dispatchEvent(Event& e) {
 
 void EventDispatcher::broadcastEnterFrame() {
     auto& reg = frameRegistry();
-    std::vector<EventDispatcher*> snapshot = reg.list;
-    for (EventDispatcher* d : snapshot) {
-        if (!reg.live.count(d)) continue;  // destroyed or stopped listening meanwhile
+    std::vector<FrameListener> snapshot = reg.list;
+    for (const FrameListener& f : snapshot) {
+        if (!reg.live.count(f.id)) continue;  // destroyed or stopped listening meanwhile
         Event ev(Event::ENTER_FRAME);
-        ev.target = d;
-        d->deliver(ev);
+        ev.target = f.dispatcher;
+        f.dispatcher->deliver(ev);
     }
 }
 

@@ -2,11 +2,14 @@
 // Events and the dispatcher.
 //
 // Listeners are keyed by (type, listener identity): adding the same identity twice for
-// a type keeps one registration. Identities are an owner pointer plus a tag; `on()` builds
-// one from an object and a member function. Higher priority runs first, then registration
+// a type keeps one registration. Identities are an owner plus a tag; `on()` builds one from
+// an object and a member function. Every dispatcher gets an id at construction that no
+// later dispatcher receives, and a listener knows its owner by that id: a listener whose
+// owner is gone never runs, even when a new object now lives at the owner's address. Higher priority runs first, then registration
 // order. A dispatch runs over a snapshot of the listeners: listeners added during a dispatch
 // wait for the next one, listeners removed before their turn are skipped. An exception
 // thrown by a listener is caught and logged, and the next listener still runs.
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -121,18 +124,18 @@ public:
 
 using EventHandler = std::function<void(Event&)>;
 
-// The identity of a listener: an owner and a tag naming the handler.
+// The identity of a listener: an owner and a tag naming the handler. A dispatcher owner is
+// also known by its id, so that a new object at a dead owner's address is another owner.
 struct ListenerKey {
     const void* owner = nullptr;
     std::string tag;
-    bool operator==(const ListenerKey& o) const { return owner == o.owner && tag == o.tag; }
+    std::uint64_t ownerId = 0;  // the owner's dispatcher id; 0 when the owner is no dispatcher
+    bool operator==(const ListenerKey& o) const {
+        return owner == o.owner && ownerId == o.ownerId && tag == o.tag;
+    }
 
     template <class C, class E>
-    static ListenerKey of(const C* obj, void (C::*fn)(E&)) {
-        std::string bytes(sizeof(fn), '\0');
-        std::memcpy(bytes.data(), &fn, sizeof(fn));
-        return {static_cast<const void*>(obj), "mf:" + bytes};
-    }
+    static ListenerKey of(const C* obj, void (C::*fn)(E&));
     // A fresh identity for a lambda that must be removable later.
     static ListenerKey unique();
 };
@@ -140,6 +143,11 @@ struct ListenerKey {
 class EventDispatcher : public std::enable_shared_from_this<EventDispatcher> {
 public:
     EventDispatcher();
+    // This object's id: unique for the life of the program, never reused.
+    std::uint64_t dispatcherId() const { return id_; }
+    // True while the dispatcher with this id exists.
+    static bool isAlive(std::uint64_t id);
+
     virtual ~EventDispatcher();
     EventDispatcher(const EventDispatcher&) = delete;
     EventDispatcher& operator=(const EventDispatcher&) = delete;
@@ -147,25 +155,28 @@ public:
     void addEventListener(const std::string& type, ListenerKey key, EventHandler handler, int priority = 0);
     void removeEventListener(const std::string& type, const ListenerKey& key);
     bool hasEventListener(const std::string& type) const;
+    // How many listeners of the type this object has.
+    std::size_t listenerCount(const std::string& type) const;
     bool hasListener(const std::string& type, const ListenerKey& key) const;
     void removeAllListeners();
 
     // Member-function listener: on(type, this, &Class::handler). When the object is owned by
-    // a shared pointer the handler holds it weakly and is skipped once the object is gone.
+    // a shared pointer the handler holds it weakly while it runs; a dispatcher owner is known
+    // by its id, and the handler is skipped once that owner is gone.
     template <class C, class E>
     void on(const std::string& type, C* obj, void (C::*fn)(E&), int priority = 0) {
         auto key = ListenerKey::of(obj, fn);
         std::weak_ptr<const void> alive;
         if constexpr (std::is_base_of_v<EventDispatcher, C>) {
-            auto w = static_cast<EventDispatcher*>(obj)->weak_from_this();
+            auto w = static_cast<const EventDispatcher*>(obj)->weak_from_this();
             if (!w.expired()) alive = std::shared_ptr<const void>(w.lock(), obj);
         }
         bool tracked = !alive.expired();
-        constexpr bool isDispatcher = std::is_base_of_v<EventDispatcher, C>;
-        addEventListener(type, std::move(key), [obj, fn, alive, tracked](Event& e) {
+        std::uint64_t ownerId = key.ownerId;
+        addEventListener(type, std::move(key), [obj, fn, alive, tracked, ownerId](Event& e) {
             std::shared_ptr<const void> hold;
             if (tracked) { hold = alive.lock(); if (!hold) return; }
-            else if constexpr (isDispatcher) { if (!isAlive(obj)) return; }
+            if (ownerId != 0 && !isAlive(ownerId)) return;
             E* ev = dynamic_cast<E*>(&e);
             if (ev) (obj->*fn)(*ev);
         }, priority);
@@ -178,10 +189,6 @@ public:
     bool hasOn(const std::string& type, C* obj, void (C::*fn)(E&)) const {
         return hasListener(type, ListenerKey::of(obj, fn));
     }
-
-    // True while a dispatcher at this address exists (listeners of objects that were not
-    // yet owned by a shared pointer when they listened check this before running).
-    static bool isAlive(const EventDispatcher* d);
 
     // Dispatches to this object's listeners only (no bubbling). Sets target when unset.
     // Returns false when the event was cancelable and its default was prevented.
@@ -207,6 +214,30 @@ private:
     std::vector<std::shared_ptr<Entry>> entries_;
     void updateFrameRegistration();
     bool inFrameList_ = false;
+    const std::uint64_t id_;
+};
+
+template <class C, class E>
+ListenerKey ListenerKey::of(const C* obj, void (C::*fn)(E&)) {
+    std::string bytes(sizeof(fn), '\0');
+    std::memcpy(bytes.data(), &fn, sizeof(fn));
+    std::uint64_t id = 0;
+    if constexpr (std::is_base_of_v<EventDispatcher, C>) id = static_cast<const EventDispatcher*>(obj)->dispatcherId();
+    return {static_cast<const void*>(obj), "mf:" + bytes, id};
+}
+
+// A pointer to a dispatcher that is not owned, which reads as null once the dispatcher is
+// gone (known by its id, so a new object at the same address is not mistaken for it).
+template <class T>
+class LiveRef {
+public:
+    LiveRef() = default;
+    LiveRef(T* p) : ptr_(p), id_(p ? p->dispatcherId() : 0) {}
+    T* get() const { return ptr_ && EventDispatcher::isAlive(id_) ? ptr_ : nullptr; }
+
+private:
+    T* ptr_ = nullptr;
+    std::uint64_t id_ = 0;
 };
 
 }  // namespace rt

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 
+#include "runtime/CairoPtr.h"
+
 namespace rt {
 
 namespace {
@@ -21,15 +23,15 @@ bool withinBudget(std::int64_t w, std::int64_t h, std::int64_t bytesPerPixel) {
     return withinLimits(w, h) && w * h * bytesPerPixel <= kMaxDecodeBytes;
 }
 
-struct SurfaceDeleter {
-    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-};
-using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
-
+// A turbojpeg instance, and a buffer turbojpeg allocated.
 struct TjDeleter {
     void operator()(void* h) const { tjDestroy(static_cast<tjhandle>(h)); }
 };
 using TjHandle = std::unique_ptr<void, TjDeleter>;
+struct TjBufferDeleter {
+    void operator()(unsigned char* b) const { tjFree(b); }
+};
+using TjBuffer = std::unique_ptr<unsigned char, TjBufferDeleter>;
 
 std::uint32_t premultiply(std::uint32_t p) {
     const std::uint32_t a = p >> 24;
@@ -152,7 +154,7 @@ std::optional<Image> decodePng(std::span<const std::uint8_t> bytes) {
     std::optional<PngPlan> plan = planPng(bytes);
     if (!plan) return std::nullopt;
     PngReader reader{plan->pieces};
-    Surface surface(cairo_image_surface_create_from_png_stream(readPng, &reader));
+    SurfacePtr surface(cairo_image_surface_create_from_png_stream(readPng, &reader));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return std::nullopt;
 
     // Bring whatever format Cairo chose to ARGB32.
@@ -160,11 +162,12 @@ std::optional<Image> decodePng(std::span<const std::uint8_t> bytes) {
         cairo_image_surface_get_format(surface.get()) != CAIRO_FORMAT_RGB24) {
         const int w = cairo_image_surface_get_width(surface.get());
         const int h = cairo_image_surface_get_height(surface.get());
-        Surface converted(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
-        cairo_t* cr = cairo_create(converted.get());
-        cairo_set_source_surface(cr, surface.get(), 0, 0);
-        cairo_paint(cr);
-        cairo_destroy(cr);
+        SurfacePtr converted(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+        {
+            ContextPtr cr(cairo_create(converted.get()));
+            cairo_set_source_surface(cr.get(), surface.get(), 0, 0);
+            cairo_paint(cr.get());
+        }
         if (cairo_surface_status(converted.get()) != CAIRO_STATUS_SUCCESS) return std::nullopt;
         surface = std::move(converted);
     }
@@ -219,7 +222,7 @@ std::optional<Image> decodeJpeg(std::span<const std::uint8_t> bytes) {
 
 std::vector<std::uint8_t> encodePng(const Image& image) {
     if (!image.valid() || !withinLimits(image.width, image.height)) return {};
-    Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height));
+    SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return {};
     cairo_surface_flush(surface.get());
     unsigned char* data = cairo_image_surface_get_data(surface.get());
@@ -252,9 +255,9 @@ std::vector<std::uint8_t> encodeJpeg(const Image& image, int quality) {
     unsigned long jpegSize = 0;
     const int rc = tjCompress2(tj.get(), rgb.data(), image.width, 0, image.height, TJPF_RGB, &jpeg,
                                &jpegSize, TJSAMP_420, quality, TJFLAG_ACCURATEDCT);
+    TjBuffer owned(jpeg);
     std::vector<std::uint8_t> out;
-    if (rc == 0 && jpeg) out.assign(jpeg, jpeg + jpegSize);
-    tjFree(jpeg);
+    if (rc == 0 && owned) out.assign(owned.get(), owned.get() + jpegSize);
     return out;
 }
 

@@ -1,5 +1,8 @@
 #include "runtime/Registry.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
 #include <map>
 
 #include "runtime/Log.h"
@@ -12,8 +15,12 @@ std::map<std::string, ClassRegistry::Factory>& classes() {
     static auto* m = new std::map<std::string, ClassRegistry::Factory>();
     return *m;
 }
-std::map<std::string, std::function<std::shared_ptr<void>()>>& services() {
-    static auto* m = new std::map<std::string, std::function<std::shared_ptr<void>()>>();
+struct Service {
+    std::type_index type;
+    std::function<std::shared_ptr<void>()> getter;
+};
+std::map<std::string, Service>& services() {
+    static auto* m = new std::map<std::string, Service>();
     return *m;
 }
 }  // namespace
@@ -43,16 +50,27 @@ std::vector<std::string> ClassRegistry::names() {
     return v;
 }
 
-void ServiceRegistry::add(const std::string& name, std::function<std::shared_ptr<void>()> getter) {
-    services()[name] = std::move(getter);
+std::string typeName(std::type_index type) {
+    int status = 0;
+    std::unique_ptr<char, decltype(&std::free)> dem(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
+                                                     &std::free);
+    return status == 0 && dem ? std::string(dem.get()) : std::string(type.name());
+}
+
+void ServiceRegistry::addTyped(const std::string& name, std::type_index type, std::function<std::shared_ptr<void>()> getter) {
+    services().insert_or_assign(name, Service{type, std::move(getter)});
 }
 bool ServiceRegistry::has(const std::string& name) { return services().count(name) > 0; }
 void ServiceRegistry::remove(const std::string& name) { services().erase(name); }
-std::shared_ptr<void> ServiceRegistry::getRaw(const std::string& name) {
+std::shared_ptr<void> ServiceRegistry::getTyped(const std::string& name, std::type_index type) {
     auto it = services().find(name);
     if (it == services().end()) return nullptr;
+    if (it->second.type != type) {
+        rt::log("[Library] service " + name + " is a " + typeName(it->second.type) + ", not a " + typeName(type));
+        return nullptr;
+    }
     try {
-        return it->second();
+        return it->second.getter();
     } catch (const std::exception& e) {
         rt::log("[Library] cannot get " + name + ": " + e.what());
         return nullptr;

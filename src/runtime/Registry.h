@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <typeindex>
 #include <vector>
 
 #include "runtime/Display.h"
@@ -25,14 +27,28 @@ public:
     static void remove(const std::string& name);
 };
 
-// Non-display classes found by name (services that look each other up).
+// Non-display classes found by name (services that look each other up). Each service is
+// registered with the type it hands out, and `get<T>` gives it only as that type: asked as
+// another type it answers none and logs one line naming both.
 class ServiceRegistry {
 public:
-    static void add(const std::string& name, std::function<std::shared_ptr<void>()> getter);
+    template <class T>
+    static void add(const std::string& name, std::function<std::shared_ptr<std::type_identity_t<T>>()> getter) {
+        static_assert(!std::is_void_v<T>, "a service is registered with the type it hands out");
+        addTyped(name, typeid(T), [g = std::move(getter)]() -> std::shared_ptr<void> { return g(); });
+    }
     static bool has(const std::string& name);
-    template <class T> static std::shared_ptr<T> get(const std::string& name) { return std::static_pointer_cast<T>(getRaw(name)); }
-    static std::shared_ptr<void> getRaw(const std::string& name);
+    template <class T> static std::shared_ptr<T> get(const std::string& name) {
+        return std::static_pointer_cast<T>(getTyped(name, typeid(T)));
+    }
     static void remove(const std::string& name);
+
+private:
+    static void addTyped(const std::string& name, std::type_index type, std::function<std::shared_ptr<void>()> getter);
+    static std::shared_ptr<void> getTyped(const std::string& name, std::type_index type);
 };
+
+// A type's readable name ("rt::SoundLibrary"), for messages.
+std::string typeName(std::type_index type);
 
 }  // namespace rt

@@ -212,9 +212,10 @@ void Timer::arm() {
     auto& rtm = Runtime::get();
     std::weak_ptr<EventDispatcher> weak = weak_from_this();
     Timer* raw = this;
-    task_ = rtm.schedule(rtm.nowMs() + std::max(1.0, delay), [weak, raw]() {
+    std::uint64_t id = dispatcherId();
+    task_ = rtm.schedule(rtm.nowMs() + std::max(1.0, delay), [weak, raw, id]() {
         auto hold = weak.lock();
-        if (!hold && !EventDispatcher::isAlive(raw)) return;
+        if (!hold && !EventDispatcher::isAlive(id)) return;
         raw->fire();
     }, order_);
 }

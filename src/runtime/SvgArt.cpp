@@ -122,18 +122,18 @@ static Rect readViewBox(RsvgHandle* h) {
     return {0, 0, pw > 0 ? pw : 100, ph > 0 ? ph : 100};
 }
 
-std::shared_ptr<SvgDocument> SvgDocument::adopt(RsvgHandle* h, GError* err, const std::string& key, const char* what) {
+std::shared_ptr<SvgDocument> SvgDocument::adopt(GObjectPtr<RsvgHandle> h, GErrorPtr err, const std::string& key,
+                                                const char* what) {
     if (!h) {
         std::string msg = err ? err->message : "unknown error";
-        if (err) g_error_free(err);
         throw std::runtime_error(std::string("cannot ") + what + " art " + key + ": " + msg);
     }
-    rsvg_handle_set_dpi(h, 72);
+    rsvg_handle_set_dpi(h.get(), 72);
     auto d = std::shared_ptr<SvgDocument>(new SvgDocument());
-    d->handle_ = h;
+    d->viewBox_ = readViewBox(h.get());
+    d->handle_ = std::move(h);
     d->path_ = key;
     d->serial_ = newRenderVersion();
-    d->viewBox_ = readViewBox(h);
     return d;
 }
 
@@ -142,8 +142,8 @@ std::shared_ptr<SvgDocument> SvgDocument::load(const std::string& path) {
     if (auto it = cache.find(path); it != cache.end())
         if (auto d = it->second.lock()) return d;
     GError* err = nullptr;
-    RsvgHandle* h = rsvg_handle_new_from_file(path.c_str(), &err);
-    auto d = adopt(h, err, path, "load");
+    GObjectPtr<RsvgHandle> h(rsvg_handle_new_from_file(path.c_str(), &err));
+    auto d = adopt(std::move(h), GErrorPtr(err), path, "load");
     cache[path] = d;
     keepDocs().push_back(d);
     return d;
@@ -152,18 +152,15 @@ std::shared_ptr<SvgDocument> SvgDocument::load(const std::string& path) {
 std::shared_ptr<SvgDocument> SvgDocument::fromData(const std::string& svg, const std::string& key) {
     if (svg.empty()) throw std::runtime_error("cannot parse art " + key + ": no data");
     GError* err = nullptr;
-    RsvgHandle* h = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &err);
-    return adopt(h, err, key, "parse");
+    GObjectPtr<RsvgHandle> h(rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &err));
+    return adopt(std::move(h), GErrorPtr(err), key, "parse");
 }
 
-SvgDocument::~SvgDocument() {
-    rasterCache().dropDoc(this);
-    if (handle_) g_object_unref(handle_);
-}
+SvgDocument::~SvgDocument() { rasterCache().dropDoc(this); }
 
 bool SvgDocument::hasElement(const std::string& id) const {
     if (id.empty()) return true;
-    return rsvg_handle_has_sub(handle_, ("#" + id).c_str());
+    return rsvg_handle_has_sub(handle_.get(), ("#" + id).c_str());
 }
 
 Rect SvgDocument::bounds(const std::string& id) const {
@@ -171,13 +168,10 @@ Rect SvgDocument::bounds(const std::string& id) const {
     if (auto it = boundsCache_.find(id); it != boundsCache_.end()) return it->second;
     // Measured by drawing: librsvg's own geometry query misplaces elements with opacity,
     // some stroked paths and viewBoxes off the origin.
-    cairo_surface_t* rec = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
-    cairo_t* cr = cairo_create(rec);
-    drawVector(cr, id);
-    cairo_destroy(cr);
+    SurfacePtr rec(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr));
+    drawVector(ContextPtr(cairo_create(rec.get())).get(), id);
     double x = 0, y = 0, w = 0, h = 0;
-    cairo_recording_surface_ink_extents(rec, &x, &y, &w, &h);
-    cairo_surface_destroy(rec);
+    cairo_recording_surface_ink_extents(rec.get(), &x, &y, &w, &h);
     bool sane = std::isfinite(x) && std::isfinite(y) && std::isfinite(w) && std::isfinite(h);
     Rect r = (sane && w > 0 && h > 0) ? Rect{x, y, w, h} : Rect{};
     if (!r.isEmpty()) {
@@ -193,12 +187,12 @@ Rect SvgDocument::bounds(const std::string& id) const {
 void SvgDocument::drawVector(cairo_t* cr, const std::string& id) const {
     RsvgRectangle vp = viewportOf(viewBox_);
     GError* err = nullptr;
-    gboolean ok = id.empty() ? rsvg_handle_render_document(handle_, cr, &vp, &err)
-                             : rsvg_handle_render_layer(handle_, cr, ("#" + id).c_str(), &vp, &err);
-    if (!ok) {
-        rt::log("[Art] cannot draw " + path_ + (id.empty() ? "" : "#" + id) + ": " + (err ? err->message : "unknown error"));
-        if (err) g_error_free(err);
-    }
+    gboolean ok = id.empty() ? rsvg_handle_render_document(handle_.get(), cr, &vp, &err)
+                             : rsvg_handle_render_layer(handle_.get(), cr, ("#" + id).c_str(), &vp, &err);
+    GErrorPtr failure(err);
+    if (!ok)
+        rt::log("[Art] cannot draw " + path_ + (id.empty() ? "" : "#" + id) + ": " +
+                (failure ? failure->message : "unknown error"));
 }
 
 namespace {

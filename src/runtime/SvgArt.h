@@ -17,6 +17,7 @@
 #include <string>
 
 #include "runtime/Display.h"
+#include "runtime/GlibPtr.h"
 
 namespace rt {
 
@@ -59,8 +60,9 @@ public:
 
 private:
     SvgDocument() = default;
-    static std::shared_ptr<SvgDocument> adopt(RsvgHandle* h, GError* err, const std::string& key, const char* what);
-    RsvgHandle* handle_ = nullptr;
+    static std::shared_ptr<SvgDocument> adopt(GObjectPtr<RsvgHandle> h, GErrorPtr err, const std::string& key,
+                                              const char* what);
+    GObjectPtr<RsvgHandle> handle_;
     std::string path_;
     unsigned long long serial_ = 0;
     Rect viewBox_;

@@ -71,12 +71,11 @@ PangoContext* sharedPangoContext() {
     static PangoContext* ctx = [] {
         PangoFontMap* fm = pango_cairo_font_map_get_default();
         PangoContext* c = pango_font_map_create_context(fm);
-        cairo_font_options_t* opts = cairo_font_options_create();
-        cairo_font_options_set_hint_metrics(opts, CAIRO_HINT_METRICS_OFF);
-        cairo_font_options_set_hint_style(opts, CAIRO_HINT_STYLE_NONE);
-        cairo_font_options_set_antialias(opts, CAIRO_ANTIALIAS_GRAY);
-        pango_cairo_context_set_font_options(c, opts);
-        cairo_font_options_destroy(opts);
+        FontOptionsPtr opts(cairo_font_options_create());
+        cairo_font_options_set_hint_metrics(opts.get(), CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_hint_style(opts.get(), CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_antialias(opts.get(), CAIRO_ANTIALIAS_GRAY);
+        pango_cairo_context_set_font_options(c, opts.get());
         pango_cairo_context_set_resolution(c, 72);
         pango_context_set_round_glyph_positions(c, FALSE);
         return c;
@@ -103,31 +102,20 @@ void TextField::takeDefaultFormat() {
     invalidate();
 }
 
-TextField::~TextField() {
-    if (layout_) g_object_unref(layout_);
-    dropRaster();
-}
+TextField::~TextField() = default;
 
 void TextField::invalidate() {
-    if (layout_) {
-        g_object_unref(layout_);
-        layout_ = nullptr;
-    }
+    layout_.reset();
     dropRaster();
 }
 
-void TextField::dropRaster() const {
-    if (raster_.surface) cairo_surface_destroy(raster_.surface);
-    raster_ = Raster{};
-}
+void TextField::dropRaster() const { raster_ = Raster{}; }
 
 void TextField::setText(std::string t) {
     takeDefaultFormat();
     if (!g_utf8_validate(t.data(), gssize(t.size()), nullptr)) {
         // Pango lays out only valid UTF-8; bytes that are none become replacement characters.
-        gchar* valid = g_utf8_make_valid(t.data(), gssize(t.size()));
-        t = valid;
-        g_free(valid);
+        t = takeGString(g_utf8_make_valid(t.data(), gssize(t.size())));
     }
     if (t == text_ && !isHtml_) return;
     runs_.clear();
@@ -206,9 +194,7 @@ std::string decodeEntities(std::string_view s) {
         out += c;
     }
     if (!g_utf8_validate(out.data(), gssize(out.size()), nullptr)) {
-        gchar* valid = g_utf8_make_valid(out.data(), gssize(out.size()));
-        out = valid;
-        g_free(valid);
+        out = takeGString(g_utf8_make_valid(out.data(), gssize(out.size())));
     }
     return out;
 }
@@ -455,10 +441,7 @@ void TextField::setTextFormat(const TextFormat& given, int begin, int end) {
 
 namespace {
 std::string escapeMarkup(const std::string& s) {
-    gchar* e = g_markup_escape_text(s.c_str(), -1);
-    std::string r = e;
-    g_free(e);
-    return r;
+    return takeGString(g_markup_escape_text(s.c_str(), -1));
 }
 
 // "#RGB" or "#RRGGBB", as Pango takes it; anything else is no colour.
@@ -546,51 +529,51 @@ std::string htmlToMarkup(const std::string& h, const LinkStyle& linkStyle,
 }  // namespace
 
 PangoLayout* TextField::layout() const {
-    if (layout_) return layout_;
-    layout_ = pango_layout_new(sharedPangoContext());
-    PangoFontDescription* fd = pango_font_description_from_string(format_.font.value_or(DEFAULT_FONT).c_str());
-    pango_font_description_set_absolute_size(fd, std::max(0.5, format_.size.value_or(12)) * PANGO_SCALE);
-    pango_font_description_set_weight(fd, format_.bold.value_or(false) ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-    pango_font_description_set_style(fd, format_.italic.value_or(false) ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-    pango_layout_set_font_description(layout_, fd);
-    pango_font_description_free(fd);
+    if (layout_) return layout_.get();
+    layout_.reset(pango_layout_new(sharedPangoContext()));
+    PangoLayout* layout = layout_.get();
+    FontDescriptionPtr fd(pango_font_description_from_string(format_.font.value_or(DEFAULT_FONT).c_str()));
+    pango_font_description_set_absolute_size(fd.get(), std::max(0.5, format_.size.value_or(12)) * PANGO_SCALE);
+    pango_font_description_set_weight(fd.get(), format_.bold.value_or(false) ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(fd.get(), format_.italic.value_or(false) ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    pango_layout_set_font_description(layout, fd.get());
     std::string al = format_.align.value_or("left");
     // Alignment is on the box's sides whatever the script's direction (right-to-left text is
     // still laid out right to left within its line).
-    pango_layout_set_auto_dir(layout_, FALSE);
-    pango_layout_set_alignment(layout_, al == "center" ? PANGO_ALIGN_CENTER : al == "right" ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT);
+    pango_layout_set_auto_dir(layout, FALSE);
+    pango_layout_set_alignment(layout, al == "center" ? PANGO_ALIGN_CENTER : al == "right" ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT);
     int inner = int(std::max(1.0, boxW_ - 4) * PANGO_SCALE);
     if (wordWrap) {
-        pango_layout_set_width(layout_, inner);
-        pango_layout_set_wrap(layout_, PANGO_WRAP_WORD_CHAR);
+        pango_layout_set_width(layout, inner);
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
     }
     links_.clear();
     if (isHtml_) {
         std::string markup = htmlToMarkup(html_, linkStyle_, links_);
-        pango_layout_set_markup(layout_, markup.c_str(), -1);
+        pango_layout_set_markup(layout, markup.c_str(), -1);
     } else {
-        pango_layout_set_text(layout_, text_.c_str(), int(text_.size()));
+        pango_layout_set_text(layout, text_.c_str(), int(text_.size()));
     }
     if (!wordWrap && al != "left") {
         // Alignment needs a width. Lines must never wrap, so the width is at least that of
         // the widest line (which then starts at the left edge, like an overflowing line).
         PangoRectangle natural;
-        pango_layout_get_extents(layout_, nullptr, &natural);
-        pango_layout_set_width(layout_, std::max(inner, natural.width + PANGO_SCALE));
+        pango_layout_get_extents(layout, nullptr, &natural);
+        pango_layout_set_width(layout, std::max(inner, natural.width + PANGO_SCALE));
     }
     if (format_.underline.value_or(false) || !runs_.empty()) {
-        PangoAttrList* attrs = pango_layout_get_attributes(layout_);
-        PangoAttrList* mine = attrs ? pango_attr_list_copy(attrs) : pango_attr_list_new();
-        if (format_.underline.value_or(false)) pango_attr_list_insert(mine, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+        PangoAttrList* attrs = pango_layout_get_attributes(layout);
+        AttrListPtr mine(attrs ? pango_attr_list_copy(attrs) : pango_attr_list_new());
+        if (format_.underline.value_or(false)) pango_attr_list_insert(mine.get(), pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
         // Ranges win over the whole field and over the HTML text's own formatting.
-        std::string_view shown = pango_layout_get_text(layout_);
+        std::string_view shown = pango_layout_get_text(layout);
         for (const FormatRun& r : runs_) {
             guint from = guint(utf16ToByteOffset(shown, r.begin)), to = guint(utf16ToByteOffset(shown, r.end, true));
             if (from >= to) continue;
             auto put = [&](PangoAttribute* a) {
                 a->start_index = from;
                 a->end_index = to;
-                pango_attr_list_change(mine, a);
+                pango_attr_list_change(mine.get(), a);
             };
             const TextFormat& f = r.format;
             if (f.font) put(pango_attr_family_new(f.font->c_str()));
@@ -604,10 +587,9 @@ PangoLayout* TextField::layout() const {
             }
             if (f.url) links_.push_back({{int(from), int(to)}, *f.url});
         }
-        pango_layout_set_attributes(layout_, mine);
-        pango_attr_list_unref(mine);
+        pango_layout_set_attributes(layout, mine.get());
     }
-    return layout_;
+    return layout;
 }
 
 double TextField::textWidth() const {
@@ -617,13 +599,12 @@ double TextField::textWidth() const {
     if (wordWrap || format_.align.value_or("left") != "left") {
         // Widest line, independent of the alignment width.
         double w = 0;
-        PangoLayoutIter* it = pango_layout_get_iter(layout());
+        LayoutIterPtr it(pango_layout_get_iter(layout()));
         do {
             PangoRectangle lr;
-            pango_layout_iter_get_line_extents(it, nullptr, &lr);
+            pango_layout_iter_get_line_extents(it.get(), nullptr, &lr);
             w = std::max(w, double(lr.width) / PANGO_SCALE);
-        } while (pango_layout_iter_next_line(it));
-        pango_layout_iter_free(it);
+        } while (pango_layout_iter_next_line(it.get()));
         return w;
     }
     return double(logical.width) / PANGO_SCALE;
@@ -703,16 +684,17 @@ void TextField::renderSelf(cairo_t* cr, const Matrix& device, double alpha) cons
                     r.background == background && r.border == border && r.backgroundColor == backgroundColor;
         if (!same) {
             dropRaster();
-            r.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-            if (cairoFailed(r.surface, "text raster")) {
+            r.surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+            if (cairoFailed(r.surface.get(), "text raster")) {
                 dropRaster();
                 return;
             }
-            cairo_t* c = cairo_create(r.surface);
-            cairo_scale(c, device.a, device.d);
-            paintBox(c, box, 1.0);
-            cairo_destroy(c);
-            cairo_surface_flush(r.surface);
+            {
+                ContextPtr c(cairo_create(r.surface.get()));
+                cairo_scale(c.get(), device.a, device.d);
+                paintBox(c.get(), box, 1.0);
+            }
+            cairo_surface_flush(r.surface.get());
             r.a = device.a;
             r.d = device.d;
             r.boxW = box.width;
@@ -724,7 +706,7 @@ void TextField::renderSelf(cairo_t* cr, const Matrix& device, double alpha) cons
         cairo_save(cr);
         cairo_identity_matrix(cr);
         double px = std::round(device.tx), py = std::round(device.ty);
-        cairo_set_source_surface(cr, r.surface, px, py);
+        cairo_set_source_surface(cr, r.surface.get(), px, py);
         cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_FAST);
         cairo_rectangle(cr, px, py, w, h);
         if (alpha >= 1) {

@@ -14,7 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/CairoPtr.h"
 #include "runtime/Display.h"
+#include "runtime/GlibPtr.h"
 
 namespace rt {
 
@@ -155,11 +157,11 @@ private:
     std::string text_, html_;
     bool isHtml_ = false;
     double boxW_ = 100, boxH_ = 100;
-    mutable PangoLayout* layout_ = nullptr;
+    mutable GObjectPtr<PangoLayout> layout_;
     mutable std::vector<std::pair<std::pair<int, int>, std::string>> links_;  // byte range -> url
     // The field drawn once at an upright device scale and blitted while nothing changes.
     struct Raster {
-        cairo_surface_t* surface = nullptr;
+        SurfacePtr surface;
         double a = 0, d = 0, boxW = 0, boxH = 0;
         bool background = false, border = false;
         unsigned backgroundColor = 0;

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <optional>
 #include <random>
 
 #include "runtime/Log.h"
+#include "runtime/PropertyTable.h"
 #include "runtime/Runtime.h"
 
 namespace rt {
@@ -43,6 +46,16 @@ Ease rough(double strength, int points, unsigned seed) {
         return t + j * (1 - t) * 4 * t;
     };
 }
+namespace {
+// How strong the jitter is at x, by taper.
+double taperNone(double) { return 1; }
+double taperIn(double x) { return x; }
+double taperOut(double x) { return 1 - x; }
+double taperBoth(double x) { return 1 - std::abs(2 * x - 1); }
+constexpr double (*kTapers[])(double) = {taperNone, taperIn, taperOut, taperBoth};
+static_assert(std::size(kTapers) == size_t(RoughTaper::Both) + 1, "a shape for every taper");
+}  // namespace
+
 Ease rough(const RoughEase& prm) {
     int n = std::max(2, prm.points);
     Ease templ = prm.templ ? prm.templ : Ease(linear);
@@ -53,14 +66,7 @@ Ease rough(const RoughEase& prm) {
     knots.emplace_back(0.0, templ(0.0));
     for (int i = 1; i < n; ++i) {
         double x = prm.randomize ? unit(gen) : double(i) / n;
-        double shape = 1;
-        switch (prm.taper) {
-            case RoughTaper::None: shape = 1; break;
-            case RoughTaper::In: shape = x; break;
-            case RoughTaper::Out: shape = 1 - x; break;
-            case RoughTaper::Both: shape = 1 - std::abs(2 * x - 1); break;
-        }
-        double amp = prm.strength * 0.04 * shape;
+        double amp = prm.strength * 0.04 * kTapers[size_t(prm.taper)](x);
         double sign = prm.randomize ? (unit(gen) * 2 - 1) : (i % 2 ? 1.0 : -1.0);
         knots.emplace_back(x, templ(x) + sign * amp);
     }
@@ -82,14 +88,24 @@ Ease rough(const RoughEase& prm) {
 }  // namespace Eases
 
 namespace {
+// One property a tween moves: its accessors, found by name when the tween is made.
+struct Channel {
+    const PropertyTable::Member* member;
+    double from = 0, to;
+};
+// The accessors of a display property that tweens can move (a number of every display
+// object), or none.
+const PropertyTable::Member* tweenable(std::string_view name) {
+    const PropertyTable::Member* m = PropertyTable::displayObject().find(name);
+    return m && m->kind == PropertyKind::Number && m->get && m->set ? m : nullptr;
+}
 struct TweenRec {
     std::weak_ptr<DisplayObject> target;
     const DisplayObject* raw;
     double startMs = -1;
     double delayMs = 0;
     double durMs;
-    std::vector<std::string> names;
-    std::vector<double> from, to;
+    std::vector<Channel> channels;
     Ease ease;
     std::function<void()> onComplete;
     bool started = false;
@@ -113,28 +129,24 @@ void Tweens::to(const std::shared_ptr<DisplayObject>& target, double seconds, Tw
     rec->ease = ease ? std::move(ease) : Ease(Eases::expoOut);
     rec->onComplete = std::move(onComplete);
     for (auto& [n, v] : props.values) {
-        if (!target->getProperty(n)) {
+        const PropertyTable::Member* m = tweenable(n);
+        if (!m) {
             rt::log("[Tween] unknown property " + n);
             continue;
         }
-        rec->names.push_back(n);
-        rec->to.push_back(v);
+        rec->channels.push_back({m, 0, v});
     }
+    auto named = [&rec](const Channel& c) {
+        return std::any_of(rec->channels.begin(), rec->channels.end(),
+                           [&c](const Channel& mine) { return mine.member == c.member; });
+    };
     // Overwrite: older tweens of this target give up the properties named here.
     for (auto& t : tweens()) {
         if (t->raw != target.get() || t->done) continue;
-        bool lost = false;
-        for (size_t i = 0; i < t->names.size();) {
-            if (std::find(rec->names.begin(), rec->names.end(), t->names[i]) != rec->names.end()) {
-                t->names.erase(t->names.begin() + i);
-                if (i < t->from.size()) t->from.erase(t->from.begin() + i);
-                t->to.erase(t->to.begin() + i);
-                lost = true;
-            } else {
-                ++i;
-            }
-        }
-        if (lost && t->names.empty()) t->done = true;
+        auto kept = std::remove_if(t->channels.begin(), t->channels.end(), named);
+        bool lost = kept != t->channels.end();
+        t->channels.erase(kept, t->channels.end());
+        if (lost && t->channels.empty()) t->done = true;
     }
     tweens().push_back(rec);
 }
@@ -160,13 +172,14 @@ void Tweens::step(double now) {
         if (elapsed < 0) continue;
         if (!t->started) {
             t->started = true;
-            t->from.clear();
-            for (auto& n : t->names) t->from.push_back(obj->getProperty(n).value_or(0));
+            for (auto& c : t->channels) {
+                std::optional<Value> v = c.member->get(*obj);
+                c.from = v ? v->toNumber() : 0;
+            }
         }
         double p = t->durMs <= 0 ? 1 : std::min(1.0, elapsed / t->durMs);
         double e = p >= 1 ? 1 : t->ease(p);
-        for (size_t i = 0; i < t->names.size() && i < t->from.size(); ++i)
-            obj->setProperty(t->names[i], t->from[i] + (t->to[i] - t->from[i]) * e);
+        for (auto& c : t->channels) c.member->set(*obj, Value(c.from + (c.to - c.from) * e));
         if (p >= 1) {
             t->done = true;
             if (t->onComplete) {

@@ -1,27 +1,15 @@
 #include "runtime/net/AddressCheck.h"
 
 #include <arpa/inet.h>
-#include <curl/curl.h>
 #include <strings.h>
 
 #include <cstring>
-#include <memory>
+
+#include "runtime/net/CurlPtr.h"
 
 namespace rt {
 
 namespace {
-struct UrlDeleter {
-    void operator()(CURLU* u) const { curl_url_cleanup(u); }
-};
-
-std::string part(CURLU* url, CURLUPart which) {
-    char* text = nullptr;
-    if (curl_url_get(url, which, &text, 0) != CURLUE_OK || !text) return "";
-    std::string out(text);
-    curl_free(text);
-    return out;
-}
-
 bool equalsNoCase(std::string_view a, const char* b) {
     return a.size() == std::strlen(b) && strncasecmp(a.data(), b, a.size()) == 0;
 }
@@ -51,7 +39,7 @@ AddressCheck checkAddress(std::string_view address) {
         c.reason = "the address holds a NUL character";
         return c;
     }
-    std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
+    CurlUrlPtr url(curl_url());
     if (!url) {
         c.reason = "out of memory";
         return c;
@@ -61,9 +49,10 @@ AddressCheck checkAddress(std::string_view address) {
         c.reason = "not a valid absolute address";
         return c;
     }
-    std::string scheme = part(url.get(), CURLUPART_SCHEME);
-    std::string host = part(url.get(), CURLUPART_HOST);
-    std::string port = part(url.get(), CURLUPART_PORT);
+    std::string scheme = curlUrlPart(url.get(), CURLUPART_SCHEME);
+    std::string host = curlUrlPart(url.get(), CURLUPART_HOST);
+    std::string port = curlUrlPart(url.get(), CURLUPART_PORT);
+    c.scheme = scheme;
     c.origin = scheme + "://" + host + (port.empty() ? "" : ":" + port);
     bool https = equalsNoCase(scheme, "https");
     if (!https && !equalsNoCase(scheme, "http")) {
@@ -74,7 +63,8 @@ AddressCheck checkAddress(std::string_view address) {
         c.reason = "the address names no host";
         return c;
     }
-    c.loopback = isLoopbackHost(host);
+    // A zone names an interface, which a loopback address never needs: such an address is refused.
+    c.loopback = isLoopbackHost(host) && curlUrlPart(url.get(), CURLUPART_ZONEID).empty();
     c.allowed = https || c.loopback;
     if (!c.allowed) c.reason = "plain http is allowed to loopback addresses only";
     return c;

@@ -2,8 +2,10 @@
 // Which addresses the HTTP client may reach.
 //
 // https goes anywhere (certificates are checked); plain http only to the loopback addresses
-// (127.0.0.0/8, ::1 and "localhost"); every other scheme is refused. The address is parsed by
-// libcurl's own URL parser, the one the transfer uses, so the host checked is the host reached.
+// (127.0.0.0/8, ::1 and "localhost", never with an IPv6 zone); every other scheme is refused.
+// The address is parsed by libcurl's own URL parser, the one the transfer uses, so the host
+// checked is the host reached. This is the one loopback rule of the program: the build
+// settings' addresses follow it too.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -13,6 +15,7 @@ namespace rt {
 struct AddressCheck {
     bool allowed = false;
     bool loopback = false;  // the host is a loopback address
+    std::string scheme;     // as the parser reads it ("http", "https"); empty when unparsable
     std::string reason;     // why it was refused
     std::string origin;     // "scheme://host:port" for logs: no path, no query, no user
 };

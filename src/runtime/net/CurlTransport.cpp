@@ -10,9 +10,15 @@ namespace rt {
 
 const char* methodName(HttpMethod m) { return m == HttpMethod::Post ? "POST" : "GET"; }
 
+// A transfer owns its easy handle; one that goes while added to the multi handle leaves it
+// first.
 struct CurlTransport::Transfer {
+    ~Transfer() {
+        if (running) curl_multi_remove_handle(multi, easy.get());
+    }
     Id id = 0;
-    CURL* easy = nullptr;
+    CURLM* multi = nullptr;
+    CurlEasyPtr easy;
     Done done;
     std::string postBody;
     std::vector<std::uint8_t> body;
@@ -44,27 +50,19 @@ std::string tooLargeText(std::size_t max) { return "the answer is larger than " 
 
 CurlTransport::CurlTransport() {
     globalInit();
-    multi_ = curl_multi_init();
-    if (multi_) {
-        curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
-        curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &CurlTransport::onSocket);
-        curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
-        curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &CurlTransport::onTimer);
-        curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
+    multi_.reset(curl_multi_init());
+    if (CURLM* m = multi_.get()) {
+        curl_multi_setopt(m, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
+        curl_multi_setopt(m, CURLMOPT_SOCKETFUNCTION, &CurlTransport::onSocket);
+        curl_multi_setopt(m, CURLMOPT_SOCKETDATA, this);
+        curl_multi_setopt(m, CURLMOPT_TIMERFUNCTION, &CurlTransport::onTimer);
+        curl_multi_setopt(m, CURLMOPT_TIMERDATA, this);
     }
     // No "Expect: 100-continue" round trip before a form body.
-    headers_ = curl_slist_append(nullptr, "Expect:");
+    headers_.reset(curl_slist_append(nullptr, "Expect:"));
 }
 
-CurlTransport::~CurlTransport() {
-    for (auto& [id, t] : transfers_) {
-        if (t->running) curl_multi_remove_handle(multi_, t->easy);
-        curl_easy_cleanup(t->easy);
-    }
-    transfers_.clear();
-    curl_slist_free_all(headers_);
-    if (multi_) curl_multi_cleanup(multi_);
-}
+CurlTransport::~CurlTransport() { transfers_.clear(); }
 
 HttpTransport::Id CurlTransport::start(const HttpCall& call, Done done) {
     Id id = nextId_++;
@@ -72,12 +70,13 @@ HttpTransport::Id CurlTransport::start(const HttpCall& call, Done done) {
     t->id = id;
     t->done = std::move(done);
     t->maxBytes = call.maxBytes;
-    t->easy = multi_ ? curl_easy_init() : nullptr;
+    t->multi = multi_.get();
+    if (multi_) t->easy.reset(curl_easy_init());
     if (!t->easy) {
         t->done(HttpResult::failure("the transfer could not be set up"));
         return id;
     }
-    CURL* e = t->easy;
+    CURL* e = t->easy.get();
     curl_easy_setopt(e, CURLOPT_URL, call.address.c_str());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -93,7 +92,7 @@ HttpTransport::Id CurlTransport::start(const HttpCall& call, Done done) {
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
     curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
     curl_easy_setopt(e, CURLOPT_USERAGENT, "tardimo");
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers_);
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers_.get());
     if (call.loopback) curl_easy_setopt(e, CURLOPT_PROXY, "");
     if (call.method == HttpMethod::Post) {
         t->postBody = call.body;
@@ -112,10 +111,10 @@ void CurlTransport::admit() {
         waiting_.pop_front();
         auto it = transfers_.find(id);
         if (it == transfers_.end()) continue;
-        if (curl_multi_add_handle(multi_, it->second->easy) != CURLM_OK) {
+        if (curl_multi_add_handle(multi_.get(), it->second->easy.get()) != CURLM_OK) {
             auto t = std::move(it->second);
             transfers_.erase(it);
-            curl_easy_cleanup(t->easy);
+            t->easy.reset();
             t->done(HttpResult::failure("the transfer could not be started"));
             continue;
         }
@@ -128,20 +127,15 @@ void CurlTransport::admit() {
 void CurlTransport::cancel(Id id) {
     auto it = transfers_.find(id);
     if (it == transfers_.end()) return;
-    if (it->second->running) {
-        curl_multi_remove_handle(multi_, it->second->easy);
-        --running_;
-    } else {
-        std::erase(waiting_, id);
-    }
-    curl_easy_cleanup(it->second->easy);
-    transfers_.erase(it);
+    if (it->second->running) --running_;
+    else std::erase(waiting_, id);
+    transfers_.erase(it);  // leaves the multi handle
 }
 
 bool CurlTransport::collect() {
     std::vector<std::pair<Done, HttpResult>> finished;
     int left = 0;
-    while (CURLMsg* m = curl_multi_info_read(multi_, &left)) {
+    while (CURLMsg* m = curl_multi_info_read(multi_.get(), &left)) {
         if (m->msg != CURLMSG_DONE) continue;
         Transfer* raw = nullptr;
         curl_easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, &raw);
@@ -151,7 +145,7 @@ bool CurlTransport::collect() {
         std::unique_ptr<Transfer> t = std::move(it->second);
         transfers_.erase(it);
         long status = 0;
-        curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
+        curl_easy_getinfo(t->easy.get(), CURLINFO_RESPONSE_CODE, &status);
         CURLcode code = m->data.result;
         HttpResult r;
         if (code == CURLE_OK) {
@@ -165,10 +159,9 @@ bool CurlTransport::collect() {
             if (t->error[0] && why != t->error) why += std::string(": ") + t->error;
             r = HttpResult::failure(std::move(why), int(status));
         }
-        curl_multi_remove_handle(multi_, t->easy);
-        curl_easy_cleanup(t->easy);
         --running_;
         finished.emplace_back(std::move(t->done), std::move(r));
+        t.reset();  // leaves the multi handle
     }
     for (auto& [done, r] : finished) done(std::move(r));
     return !finished.empty();
@@ -193,7 +186,7 @@ void CurlTransport::step(std::chrono::steady_clock::time_point budgetEnd) {
     // Curl's own timer first: it starts new transfers and enforces the time-outs.
     if (timerSet_ && std::chrono::steady_clock::now() >= timerAt_) {
         timerSet_ = false;
-        curl_multi_socket_action(multi_, CURL_SOCKET_TIMEOUT, 0, &running);
+        curl_multi_socket_action(multi_.get(), CURL_SOCKET_TIMEOUT, 0, &running);
     }
     std::vector<pollfd> fds;
     fds.reserve(sockets_.size());
@@ -214,7 +207,7 @@ void CurlTransport::step(std::chrono::steady_clock::time_point budgetEnd) {
         if (served++ > 0 && std::chrono::steady_clock::now() >= budgetEnd) break;
         int mask = (p.revents & POLLIN ? CURL_CSELECT_IN : 0) | (p.revents & POLLOUT ? CURL_CSELECT_OUT : 0) |
                    (p.revents & (POLLERR | POLLHUP | POLLNVAL) ? CURL_CSELECT_ERR : 0);
-        curl_multi_socket_action(multi_, p.fd, mask, &running);
+        curl_multi_socket_action(multi_.get(), p.fd, mask, &running);
     }
 }
 
@@ -229,7 +222,7 @@ void CurlTransport::poll(int waitMs) {
         auto now = std::chrono::steady_clock::now();
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
         if (left <= 0) break;
-        curl_multi_poll(multi_, nullptr, 0, int(left), nullptr);
+        curl_multi_poll(multi_.get(), nullptr, 0, int(left), nullptr);
         step(std::chrono::steady_clock::now() + kStepBudget);
         if (collect()) break;
     }

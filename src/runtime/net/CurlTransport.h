@@ -16,10 +16,8 @@
 #include <map>
 #include <memory>
 
+#include "runtime/net/CurlPtr.h"
 #include "runtime/net/HttpTransport.h"
-
-typedef void CURLM;
-struct curl_slist;
 
 namespace rt {
 
@@ -46,9 +44,9 @@ private:
     void step(std::chrono::steady_clock::time_point budgetEnd);
     bool collect();
     void admit();
-    CURLM* multi_ = nullptr;
-    curl_slist* headers_ = nullptr;
-    std::map<Id, std::unique_ptr<Transfer>> transfers_;  // running and waiting
+    CurlMultiPtr multi_;
+    CurlSlistPtr headers_;
+    std::map<Id, std::unique_ptr<Transfer>> transfers_;  // running and waiting; before multi_ goes
     std::deque<Id> waiting_;
     std::size_t running_ = 0;
     std::map<int, int> sockets_;  // the sockets of the transfers and what each waits for
