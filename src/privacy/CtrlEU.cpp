@@ -64,7 +64,7 @@ private:
 };
 
 const rt::PropertyTable& CtrlEU::properties() {
-    return rt::PropertyTable::define<CtrlEU>("CtrlEU", rt::PropertyTable::displayObject(), [](rt::PropertyTable& t) {
+    return rt::PropertyTable::define<CtrlEU>("CtrlEU", TalEf::clipTable(), [](rt::PropertyTable& t) {
         t.clip<CtrlEU>("btnMainPrivacy", [](const CtrlEU& e) -> rt::DisplayObject* { return e.btnMainPrivacy.get(); });
         t.clip<CtrlEU>("btnMainConsent", [](const CtrlEU& e) -> rt::DisplayObject* { return e.btnMainConsent.get(); });
         t.clip<CtrlEU>("curPopUp", [](const CtrlEU& e) -> rt::DisplayObject* { return e.curPopUp.get(); });
