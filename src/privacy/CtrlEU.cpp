@@ -270,7 +270,12 @@ bool CtrlEU::showPopup(const NamedText* body) {
 
 bool CtrlEU::createElement(const NamedText& block, unsigned generation) {
     std::vector<NamedText> attributes = PopupText::readPairs(block.text);
-    std::shared_ptr<TalEf> el = ElementFactory::make(block.name);
+    std::shared_ptr<TalEf> el;
+    try {
+        el = ElementFactory::make(block.name);
+    } catch (const std::exception& e) {
+        rt::log(std::string(kFail) + "cannot make '" + block.name + "': " + e.what());
+    }
     if (!el) {
         rt::log(std::string(kFail) + "no element class for '" + block.name + "', popup '" + current_ + "' stopped there");
         return false;
