@@ -41,6 +41,14 @@ public:
     TalEf();
     ~TalEf() override;
 
+    // Makes an element: constructed, owned by a shared pointer, then built (its children
+    // added and set up, which a constructor cannot do). Every element is made this way.
+    template <class T> static std::shared_ptr<T> create() {
+        auto element = rt::create<T>();
+        static_cast<TalEf&>(*element).build();
+        return element;
+    }
+
     // True from the first pointer-down on the element on.
     bool clicked = false;
 
@@ -59,6 +67,9 @@ public:
     // The table of TalEf's attributes: clicked, onStart, onPress, onEf and the display
     // properties (sizes, scales and positions clamped to what the stage can show).
     static const rt::PropertyTable& properties();
+    // The runtime's table of clips (display properties and currentFrame), which TalEf's and
+    // the container's extend.
+    static const rt::PropertyTable& clipTable();
 
     // Runs a command list through the popup engine (CtrlEU::INS); false when it failed or
     // there is no engine. A stand-in may take the engine's place (tests): while one is set,
@@ -77,6 +88,8 @@ public:
     static std::optional<double> scaleValue(double v);
 
 protected:
+    // Adds and sets up the element's children; runs once, right after construction.
+    virtual void build() {}
     // The pointer-down on the element: sets clicked, then runs the press list. Derived
     // elements with presses of their own (a link) call it too.
     void press();
