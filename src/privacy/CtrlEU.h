@@ -27,13 +27,12 @@
 
 #include "privacy/PopupText.h"
 #include "privacy/ValueStore.h"
+#include "privacy/elements/TalPopup.h"
 #include "runtime/MovieClip.h"
 #include "runtime/PropertyTable.h"
 #include "runtime/Value.h"
 
 namespace privacy {
-
-class TalPopup;
 
 class CtrlEU : public rt::MovieClip {
     struct Token {};
