@@ -692,6 +692,13 @@ TEST_F(Scroller, ADisposedScrollerStopsListeningAndStepping) {
     EXPECT_EQ(scroll->userAge(), age);
 }
 
+TEST_F(Scroller, AScrollerDestroyedWithoutDisposalLeavesNoStageListener) {
+    ASSERT_TRUE(rt::stage().hasEventListener(rt::MouseEvent::MOUSE_UP));
+    scroll.reset();
+    popup->dispose();
+    EXPECT_FALSE(rt::stage().hasEventListener(rt::MouseEvent::MOUSE_UP));
+}
+
 // ---- The age keypads -----------------------------------------------------------------------------------
 
 class Keypads : public PopupElements {

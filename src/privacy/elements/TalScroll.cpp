@@ -37,6 +37,11 @@ TalScroll::TalScroll() {
     on(rt::Event::ADDED_TO_STAGE, this, &TalScroll::setUp);
 }
 
+// An element the engine never disposed leaves no listener on the stage behind.
+TalScroll::~TalScroll() {
+    if (auto st = stage_.lock()) st->off(rt::MouseEvent::MOUSE_UP, this, &TalScroll::release);
+}
+
 void TalScroll::setUp(rt::Event&) {
     if (setUp_ || disposed()) return;
     setUp_ = true;

@@ -17,6 +17,7 @@ public:
     enum class Mode { Idle, Drag, EarlierButton, LaterButton };
 
     TalScroll();
+    ~TalScroll() override;
 
     bool yearMoved = false;
     int yearUser = -1;
