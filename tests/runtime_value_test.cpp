@@ -63,10 +63,6 @@ TEST(ValueToNumber, Texts) {
         {"0X1f", 31},
         {"0xFFFFFFFF", 4294967295.0},
         {"0x20000000000003", 9007199254740996.0},  // 2^53 + 3 rounds to even
-        {"0b101", 5},
-        {"0B11", 3},
-        {"0o17", 15},
-        {"0O7", 7},
         {"9007199254740993", 9007199254740992.0},
         {"Infinity", kInf},
         {"+Infinity", kInf},
@@ -82,6 +78,10 @@ TEST(ValueToNumber, Texts) {
         {"-0x10", kNaN},
         {"+0x10", kNaN},
         {"0x1p3", kNaN},
+        {"0b101", kNaN},  // binary and octal texts are no notation of the platform
+        {"0B11", kNaN},
+        {"0o17", kNaN},
+        {"0O7", kNaN},
         {"0b102", kNaN},
         {"0o8", kNaN},
         {"0b", kNaN},

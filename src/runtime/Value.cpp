@@ -86,27 +86,6 @@ double parseHexDigits(std::string_view digits) {
     return d;
 }
 
-// Binary or octal digits: regroup the bits into hexadecimal digits, which parse with
-// correct rounding however long the text is.
-double parseRadixDigits(std::string_view digits, int bitsPerDigit) {
-    std::string bits;
-    for (char c : digits) {
-        int v = c - '0';
-        if (v < 0 || v >= (1 << bitsPerDigit)) return kNaN;
-        for (int b = bitsPerDigit - 1; b >= 0; --b) bits.push_back(((v >> b) & 1) ? '1' : '0');
-    }
-    if (bits.empty()) return kNaN;
-    bits.insert(0, (4 - bits.size() % 4) % 4, '0');
-    std::string hex;
-    static const char* kHex = "0123456789abcdef";
-    for (std::size_t i = 0; i < bits.size(); i += 4) {
-        int v = (bits[i] - '0') * 8 + (bits[i + 1] - '0') * 4 + (bits[i + 2] - '0') * 2 +
-                (bits[i + 3] - '0');
-        hex.push_back(kHex[v]);
-    }
-    return parseHexDigits(hex);
-}
-
 // StrUnsignedDecimalLiteral without "Infinity": digits [. digits] [e [sign] digits], or
 // . digits [e [sign] digits]. Gives NaN when the text does not match.
 double parseUnsignedDecimal(std::string_view s) {
@@ -171,8 +150,6 @@ double stringToNumber(std::string_view text) {
                 if (hexValue(c) < 0) return kNaN;
             return parseHexDigits(digits);
         }
-        if (p == 'o' || p == 'O') return parseRadixDigits(digits, 3);
-        if (p == 'b' || p == 'B') return parseRadixDigits(digits, 1);
     }
     bool negative = false;
     if (s[0] == '+' || s[0] == '-') {

@@ -5,6 +5,8 @@
 //
 // Conversions follow the ECMAScript abstract operations ToNumber, ToString (shortest
 // round-trip digits), ToInt32, ToUint32 and ToBoolean; looseEquals is ==, strictEquals ===.
+// Texts read as numbers in the platform's notations only: decimal (with sign, fraction,
+// exponent, Infinity) and hexadecimal after "0x"; "0b" and "0o" texts are not numbers.
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
