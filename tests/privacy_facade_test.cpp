@@ -300,6 +300,16 @@ TEST_F(PrivacyFacade, AnswersGivenSoFarAreSavedWhenTheAppGoesAwayOrCloses) {
     }
 }
 
+TEST_F(PrivacyFacade, AValueWrittenAfterThePopupsEndedIsSavedAtOnce) {
+    routeData(Reply::fail("refused"));
+    auto& p = start();
+    step(2);
+    ASSERT_EQ(1, closed);
+    p.setGlobalValue("int_iba", rt::Value(1));
+    restart();
+    EXPECT_EQ(1, start().getGlobalValue("int_iba").toInt32());
+}
+
 // ---------------------------------------------------------------- against the stand-in
 
 // The services stand-in on a free loopback port, its request log in `log`.

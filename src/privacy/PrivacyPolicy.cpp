@@ -170,7 +170,11 @@ rt::Value PrivacyPolicy::getGlobalValue(std::string_view name) const {
 }
 
 void PrivacyPolicy::setGlobalValue(std::string_view name, const rt::Value& value) {
-    if (engine_) engine_->setVal(name, value);
+    if (!engine_) return;
+    engine_->setVal(name, value);
+    // Once the popups have ended, an answer given later (the ad network's form, the advertising
+    // id) is written at once.
+    if (formsClosed_ > 0) engine_->save();
 }
 
 std::shared_ptr<rt::MovieClip> PrivacyPolicy::btnMainPrivacy() const { return engine_ ? engine_->btnMainPrivacy : nullptr; }
