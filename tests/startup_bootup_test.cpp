@@ -168,6 +168,19 @@ TEST_F(BootUpTest, TheConsentServicesSeeTheGettersOnceTheOrchestratorExists) {
     EXPECT_EQ("G", g.contentRating);
     EXPECT_EQ(std::optional<std::string>("ad-id"), g.advertiserId);
     EXPECT_FALSE(g.isIBA);
+    EXPECT_EQ("", g.os);
+    EXPECT_FALSE(g.askIdfa);
+    p.setGlobalValue("str_os", rt::Value("IOS"));
+    p.setGlobalValue("int_ask_idfa", rt::Value(1));
+    p.setGlobalValue("int_skip_fundingchoice_idfa_form", rt::Value(2));
+    g = consent::bootUp();
+    EXPECT_EQ("IOS", g.os);
+    EXPECT_TRUE(g.askIdfa);
+    EXPECT_TRUE(g.skipFundingChoiceIdfaForm);
+    EXPECT_FALSE(g.skipFundingChoice);
+    // The consent services write through the facade.
+    consent::writeConsentValue("int_iba", "1");
+    EXPECT_EQ(1, p.getGlobalValue("int_iba").toInt32());
     BootUp::resetForTests();
     EXPECT_FALSE(consent::bootUp().exists);
 }

@@ -48,6 +48,10 @@ consent::BootUpGetters readGetters() {
     g.advertiserId = b->advertiserId();
     g.isIBA = b->isIBA();
     g.country = text("str_country");
+    g.os = b->os().value_or("");
+    g.skipFundingChoice = b->isSkipFundingChoice();
+    g.skipFundingChoiceIdfaForm = flag("int_skip_fundingchoice_idfa_form");
+    g.askIdfa = flag("int_ask_idfa");
     return g;
 }
 }  // namespace
@@ -60,6 +64,9 @@ std::shared_ptr<BootUp> BootUp::init() {
         // The ad network's consent form keeps the IAB TCF keys in the platform's shared defaults.
         extensions::appServices()->useDefaultSharedPreferences();
         consent::setBootUpGetters(readGetters);
+        consent::setConsentValueWriter([](const std::string& key, const std::string& value) {
+            privacy::PrivacyPolicy::INS().setGlobalValue(key, rt::Value(value));
+        });
     }
     rt::log("BootUp instance already created");
     return b;
@@ -72,6 +79,7 @@ BootUp& BootUp::instance() {
 
 void BootUp::resetForTests() {
     consent::setBootUpGetters({});
+    consent::setConsentValueWriter({});
     holder().reset();
 }
 
