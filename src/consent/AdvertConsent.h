@@ -8,8 +8,10 @@
 // device; slot 2: create a personalised ads profile; slot 3: select personalised ads; slot 6:
 // measure ad performance). The region and age flags are fixed when the singleton is made.
 //
-// The consent step with the platform's form and the component's event bus are added beside
-// these parts.
+// A consent step asks the ad network's user-messaging platform for the consent information
+// and shows its form when the platform's status is the one asked for; every step ends with
+// exactly one COMPLETED on the class's static bus, possibly before loadConsent returns, so
+// listeners register first (they may do so before init()).
 #include <array>
 #include <memory>
 #include <optional>
@@ -18,10 +20,15 @@
 
 #include "runtime/Events.h"
 
+namespace extensions {
+class IAdNetwork;
+}
+
 namespace consent {
 
-class AdvertConsent : public rt::EventDispatcher {
+class AdvertConsent : public std::enable_shared_from_this<AdvertConsent> {
 public:
+    static constexpr const char* COMPLETED = "COMPLETED";
     static constexpr int SLOTS = 10;
     using Slots = std::array<bool, SLOTS>;
 
@@ -35,7 +42,25 @@ public:
     // The singleton; throws std::logic_error("Call init method first") before init().
     static AdvertConsent& instance();
     static bool exists();
+    // Forgets the singleton and every listener of the bus.
     static void resetForTests();
+    // The ad extension's support flag.
+    static bool isSupported();
+
+    // The static bus, carried by one private dispatcher that exists before init().
+    static void addEventListener(const std::string& type, rt::ListenerKey key, rt::EventHandler handler, int priority = 0);
+    static void removeEventListener(const std::string& type, const rt::ListenerKey& key);
+    static bool hasEventListener(const std::string& type);
+    static bool willTrigger(const std::string& type) { return hasEventListener(type); }
+    static bool dispatchEvent(rt::Event& e);
+
+    // One consent step: the form shows when the platform's status equals showContentStatus
+    // (2: consent required, 3: consent obtained). Ends with one COMPLETED.
+    void loadConsent(int showContentStatus = 2);
+    // Shows the platform's consent form with no handler of its own.
+    void showConsentForm();
+    // The platform's consent status (logged); -1 where the ad extension is unsupported.
+    int consentStatus();
 
     // Slots from a text: slot i is true exactly when the text has "1" at position i.
     static Slots slotsFromText(std::string_view text);
@@ -68,7 +93,7 @@ public:
     // The component's log line: 78 "=", " [AdvertConsent] " and the message.
     static void log(std::string_view message);
 
-    ~AdvertConsent() override;
+    ~AdvertConsent();
 
 private:
     struct Token {};
@@ -77,6 +102,19 @@ public:
     explicit AdvertConsent(Token);
 
 private:
+    using Handler = void (AdvertConsent::*)(rt::Event&);
+    void listen(const char* type, Handler fn);
+    void unlisten(const char* type, Handler fn);
+    void unlistenAll();
+    static void complete();
+    void onUpdateSuccess(rt::Event& e);
+    void onUpdateFailure(rt::Event& e);
+    void onFormLoaded(rt::Event& e);
+    void onFormLoadFailed(rt::Event& e);
+    void onFormDismissed(rt::Event& e);
+
+    std::shared_ptr<extensions::IAdNetwork> network_;  // whose platform the handlers are on
+    int showStatus_ = 2;
     bool gdprSupported_ = false;
     bool ageToConsent_ = true;
     bool allEnabled_ = true;

@@ -23,11 +23,22 @@ struct BootUpGetters {
     std::optional<std::string> advertiserId;
     bool isIBA = true;
     std::optional<std::string> country;  // str_country, for the consent component's log line
+    std::string os;                      // the OS tag ("IOS", "AND", ...); empty: no orchestrator
+    // The consent values int_skip_fundingchoice, int_skip_fundingchoice_idfa_form and
+    // int_ask_idfa hold a value other than 0.
+    bool skipFundingChoice = false;
+    bool skipFundingChoiceIdfaForm = false;
+    bool askIdfa = false;
 };
 
 // Installs the reader (empty: back to the no-data values).
 void setBootUpGetters(std::function<BootUpGetters()> reader);
 // The getters as they read now.
 BootUpGetters bootUp();
+
+// Writes a consent value through the privacy facade once one is installed; until then the
+// write goes nowhere.
+void setConsentValueWriter(std::function<void(const std::string& key, const std::string& value)> writer);
+void writeConsentValue(const std::string& key, const std::string& value);
 
 }  // namespace consent

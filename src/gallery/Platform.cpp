@@ -18,7 +18,11 @@ void Platform::setRuntimeProbe(RuntimeProbe p) { probe() = std::move(p); }
 
 Platform::Platform() : Platform(rt::device().version) {}
 
-Platform::Platform(std::string_view runtimeVersion) {
+Platform::Platform(std::string_view runtimeVersion) : Platform(runtimeVersion, Quiet{}) {
+    rt::log(std::string("[Platform]   ") + (appRuntime_ ? "APP" : "BROWSER") + ", " + (mobile_ ? "MOBILE" : "DESKTOP") + ", " + os_);
+}
+
+Platform::Platform(std::string_view runtimeVersion, Quiet) {
     os_ = std::string(runtimeVersion.substr(0, 3));
     try {
         appRuntime_ = probe() ? probe()() : true;
@@ -27,7 +31,6 @@ Platform::Platform(std::string_view runtimeVersion) {
     }
     mobile_ = os_.find("WIN") == std::string::npos && os_.find("MAC") == std::string::npos &&
               os_.find("LNX") == std::string::npos;
-    rt::log(std::string("[Platform]   ") + (appRuntime_ ? "APP" : "BROWSER") + ", " + (mobile_ ? "MOBILE" : "DESKTOP") + ", " + os_);
 }
 
 }  // namespace gallery

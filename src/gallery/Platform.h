@@ -22,6 +22,9 @@ public:
     // From rt::device().version.
     Platform();
     explicit Platform(std::string_view runtimeVersion);
+    // The same detection without the log line (for a component that writes its own).
+    struct Quiet {};
+    Platform(std::string_view runtimeVersion, Quiet);
 
     bool appRuntime() const { return appRuntime_; }
     bool mobile() const { return mobile_; }
