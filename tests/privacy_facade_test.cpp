@@ -1,7 +1,11 @@
 // The privacy facade: the popup-data request and its time-out, the stored-data road, the
 // failure road, data that shows nothing, the callback to the consent server, and one run
-// against the services stand-in.
+// against the services stand-in, whose consent route answers nothing useful, fails, is not
+// there or holds the request, and a restart after agreement against it.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -380,6 +384,158 @@ TEST_F(PrivacyFacade, AgainstTheStandInTheSamplePopupsShowAndTheCallbackIsLogged
     EXPECT_EQ("a&b=c d", lines[1]["pairs"]["str_note"]);
     EXPECT_EQ("1", lines[1]["pairs"]["int_callback"]);
     EXPECT_FALSE(lines[1]["pairs"].contains("int_from_menu"));
+}
+
+
+// The facade with the real HTTP client against a stand-in whose /consent.php behaves as
+// routes.json says; the stand-in stops with the fixture.
+class PrivacyFacadeStandIn : public PrivacyFacade {
+protected:
+    void SetUp() override {
+        PrivacyFacade::SetUp();
+        ::signal(SIGPIPE, SIG_IGN);
+        saved_ = rt::buildSettings();
+        savedWait_ = rt::HttpClient::get().headlessWaitMs;
+        data_ = dir_ / "services";
+        logFile_ = dir_ / "requests.log";
+        fs::copy(fs::path(TARDIMO_SOURCE_ASSETS) / "services", data_, fs::copy_options::recursive);
+        rt::HttpClient::get().setTransport(nullptr);
+    }
+    void TearDown() override {
+        PrivacyPolicy::resetForTests();  // its requests end before the stand-in does
+        rt::HttpClient::get().dropAll();
+        server_.reset();
+        rt::HttpClient::get().headlessWaitMs = savedWait_;
+        rt::setBuildSettings(saved_);
+        PrivacyFacade::TearDown();
+    }
+    // Starts the stand-in with `routes` as routes.json (none: the data folder's own routes).
+    void serve(const char* routes) {
+        if (routes) {
+            std::ofstream(data_ / "routes.json", std::ios::binary | std::ios::trunc) << routes;
+        }
+        server_ = std::make_unique<StandInProcess>(data_, logFile_);
+        ASSERT_FALSE(server_->base.empty());
+        rt::useServiceBase(server_->base);
+    }
+    // Popup-data requests in the stand-in's request log (a behaviour from routes.json leaves
+    // the line without its route's event, so they are told by their query).
+    std::size_t popupDataRequests() const {
+        std::size_t n = 0;
+        std::ifstream f(logFile_);
+        for (std::string line; std::getline(f, line);) {
+            auto j = nlohmann::json::parse(line, nullptr, false);
+            if (!j.is_object() || j.value("path", "") != "/consent.php") continue;
+            n += j.value("query", "").find("application_id=") != std::string::npos;
+        }
+        return n;
+    }
+    // A loopback port nobody listens on (bound, then let go).
+    static int freePort() {
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = 0;
+        socklen_t len = sizeof a;
+        int port = 0;
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+            port = ntohs(a.sin_port);
+        ::close(fd);
+        return port;
+    }
+
+    fs::path data_, logFile_;
+    std::unique_ptr<StandInProcess> server_;
+    rt::BuildSettings saved_;
+    int savedWait_ = 4;
+};
+
+TEST_F(PrivacyFacadeStandIn, AnswersThatShowNoPopupEndInTheBuiltInData) {
+    struct Case {
+        const char* what;
+        const char* routes;  // nullptr: no stand-in, a refused connection
+        const char* logLine;
+        bool answered;  // severStringLoaded was called
+        bool timedOut;  // the built-in data came with the time-out
+    } cases[] = {
+        {"empty", R"({"/consent.php": {"mode": "answer", "body": ""}})", "[PrivacyPolicy] loadDefaultGlobVar()", true, true},
+        {"html", R"({"/consent.php": {"mode": "answer", "body": "<html><body>Service unavailable</body></html>", "content_type": "text/html"}})",
+         "shows no popup, built-in data applied", true, false},
+        {"500", R"({"/consent.php": {"mode": "fail", "status": 500}})", "\t!!!!\tERROR [PrivacyPolice] loadPopupData: ", false, false},
+        {"refused", nullptr, "\t!!!!\tERROR [PrivacyPolice] loadPopupData: ", false, false},
+        {"held", R"({"/consent.php": {"mode": "hold"}})", "[PrivacyPolicy] loadDefaultGlobVar()", false, true},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.routes) {
+            serve(c.routes);
+            if (HasFatalFailure()) return;
+        } else {
+            rt::useServiceBase("http://127.0.0.1:" + std::to_string(freePort()) + "/");
+        }
+        // An answer, whatever it is, arrives long before the time-out; a held request never does.
+        rt::HttpClient::get().headlessWaitMs = c.answered || !c.timedOut ? 2000 : savedWait_;
+        rt::LogCapture log;
+        auto& p = start();
+        if (c.timedOut) {
+            step(150);
+            EXPECT_EQ(0, closed);
+            step(1);
+        } else {
+            for (int i = 0; i < 150 && !closed; ++i) step();
+        }
+        EXPECT_EQ(1, closed);
+        EXPECT_EQ(c.answered ? 1 : 0, loaded);
+        EXPECT_TRUE(log.contains(c.logLine));
+        EXPECT_EQ(c.logLine[0] == '\t', log.contains("ERROR [PrivacyPolice] loadPopupData"));
+        ASSERT_TRUE(p.appliedData());
+        EXPECT_EQ(privacy::CtrlEU::BUILT_IN_DATA, *p.appliedData());
+        EXPECT_EQ("", p.engine()->currentPopup());
+        EXPECT_EQ(0, p.btnMainConsent()->scaleX());
+        EXPECT_EQ(1, p.getGlobalValue("int_coppa").toInt32());
+        EXPECT_EQ(1, p.getGlobalValue("int_fundingchoice").toInt32());
+        EXPECT_EQ(1, p.getGlobalValue("int_skip_fundingchoice").toInt32());
+        EXPECT_EQ(0, p.getGlobalValue("int_iba").toInt32());
+        EXPECT_EQ(0, p.getGlobalValue("int_parental_check").toInt32());
+        EXPECT_NE(1, p.getGlobalValue("int_agree").toInt32());
+        rt::HttpClient::get().headlessWaitMs = savedWait_;
+        step(200);
+        EXPECT_EQ(1, closed);
+        EXPECT_EQ("", p.engine()->currentPopup());
+        if (c.routes) EXPECT_EQ(1u, popupDataRequests());
+        PrivacyPolicy::resetForTests();
+        rt::HttpClient::get().dropAll();
+        server_.reset();
+        restart();
+        fs::remove(logFile_);
+    }
+}
+
+TEST_F(PrivacyFacadeStandIn, AfterAgreementARestartSendsNoPopupDataRequest) {
+    serve(R"({"/consent.php": {"mode": "answer", "body": "onStart:'int_agree=1; int_btn_consent=1; str_country=str_DE; goto=game;'"}})");
+    ASSERT_FALSE(HasFatalFailure());
+    rt::HttpClient::get().headlessWaitMs = 2000;
+    start();
+    for (int i = 0; i < 150 && !closed; ++i) step();
+    ASSERT_EQ(1, closed);
+    ASSERT_EQ(1u, popupDataRequests());
+
+    restart();
+    rt::LogCapture log;
+    auto& p = start();
+    EXPECT_EQ(1, closed);  // the stored data's goto=game, inside init
+    EXPECT_TRUE(log.contains("[ccccccccccccccccccccc LOADPOPUPSETTINGS]:"));
+    EXPECT_FALSE(log.contains("url request : "));
+    EXPECT_EQ(1, p.getGlobalValue("int_agree").toInt32());
+    EXPECT_EQ("DE", p.getGlobalValue("str_country").toString());
+    EXPECT_EQ(1, p.btnMainConsent()->scaleX());
+    rt::HttpClient::get().headlessWaitMs = savedWait_;
+    step(200);
+    EXPECT_EQ(1, closed);
+    EXPECT_EQ(0, loaded);
+    EXPECT_EQ(1u, popupDataRequests());  // still only the first run's
 }
 
 }  // namespace
