@@ -21,11 +21,6 @@ bool& making() {
     static bool m = false;
     return m;
 }
-rt::EventDispatcher& bus() {
-    // Lives for the whole program, so that listeners may come and go at any time.
-    static auto* d = new std::shared_ptr<rt::EventDispatcher>(std::make_shared<rt::EventDispatcher>());
-    return **d;
-}
 bool authorisedOrRestricted(TrackingStatus s) { return s == TrackingStatus::Authorised || s == TrackingStatus::Restricted; }
 }  // namespace
 
@@ -57,17 +52,11 @@ bool AdId::exists() { return single() != nullptr; }
 
 void AdId::resetForTests() {
     single().reset();
-    bus().removeAllListeners();
+    removeAllBusListeners();
 }
 
 bool AdId::isSupported() { return extensions::advertisingId()->isSupported(); }
 
-void AdId::addEventListener(const std::string& type, rt::ListenerKey key, rt::EventHandler handler, int priority) {
-    bus().addEventListener(type, std::move(key), std::move(handler), priority);
-}
-void AdId::removeEventListener(const std::string& type, const rt::ListenerKey& key) { bus().removeEventListener(type, key); }
-bool AdId::hasEventListener(const std::string& type) { return bus().hasEventListener(type); }
-bool AdId::dispatchEvent(rt::Event& e) { return bus().dispatchEvent(e); }
 
 void AdId::log_trace(std::string_view msg) { rt::log("[AdId] " + std::string(msg)); }
 

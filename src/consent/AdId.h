@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "consent/StaticEventBus.h"
 #include "runtime/Events.h"
 
 namespace extensions {
@@ -18,7 +19,7 @@ class IAdvertisingId;
 
 namespace consent {
 
-class AdId : public std::enable_shared_from_this<AdId> {
+class AdId : public std::enable_shared_from_this<AdId>, public StaticEventBus<AdId> {
 public:
     static constexpr const char* IDFA_RECEIVED = "IDFA_RECEIVED";
 
@@ -32,12 +33,6 @@ public:
     // The advertising-identifier extension's support flag.
     static bool isSupported();
 
-    // The static bus, carried by one private dispatcher that exists before init().
-    static void addEventListener(const std::string& type, rt::ListenerKey key, rt::EventHandler handler, int priority = 0);
-    static void removeEventListener(const std::string& type, const rt::ListenerKey& key);
-    static bool hasEventListener(const std::string& type);
-    static bool willTrigger(const std::string& type) { return hasEventListener(type); }
-    static bool dispatchEvent(rt::Event& e);
 
     // One identifier step, ending with one IDFA_RECEIVED.
     void loadIDFA();

@@ -20,11 +20,6 @@ bool& making() {
     static bool m = false;
     return m;
 }
-rt::EventDispatcher& bus() {
-    // Lives for the whole program, so that listeners may come and go at any time.
-    static auto* d = new std::shared_ptr<rt::EventDispatcher>(std::make_shared<rt::EventDispatcher>());
-    return **d;
-}
 }  // namespace
 
 void AdvertConsent::init() {
@@ -70,12 +65,6 @@ bool AdvertConsent::isSupported() {
     return net->isSupported() && net->ump().isSupported();
 }
 
-void AdvertConsent::addEventListener(const std::string& type, rt::ListenerKey key, rt::EventHandler handler, int priority) {
-    bus().addEventListener(type, std::move(key), std::move(handler), priority);
-}
-void AdvertConsent::removeEventListener(const std::string& type, const rt::ListenerKey& key) { bus().removeEventListener(type, key); }
-bool AdvertConsent::hasEventListener(const std::string& type) { return bus().hasEventListener(type); }
-bool AdvertConsent::dispatchEvent(rt::Event& e) { return bus().dispatchEvent(e); }
 
 void AdvertConsent::complete() {
     rt::Event e(COMPLETED);
@@ -192,7 +181,7 @@ bool AdvertConsent::exists() { return single() != nullptr; }
 
 void AdvertConsent::resetForTests() {
     single().reset();
-    bus().removeAllListeners();
+    removeAllBusListeners();
 }
 
 AdvertConsent::Slots AdvertConsent::slotsFromText(std::string_view text) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "consent/StaticEventBus.h"
 #include "runtime/Events.h"
 
 namespace extensions {
@@ -26,7 +27,7 @@ class IAdNetwork;
 
 namespace consent {
 
-class AdvertConsent : public std::enable_shared_from_this<AdvertConsent> {
+class AdvertConsent : public std::enable_shared_from_this<AdvertConsent>, public StaticEventBus<AdvertConsent> {
 public:
     static constexpr const char* COMPLETED = "COMPLETED";
     static constexpr int SLOTS = 10;
@@ -47,12 +48,6 @@ public:
     // The ad extension's support flag.
     static bool isSupported();
 
-    // The static bus, carried by one private dispatcher that exists before init().
-    static void addEventListener(const std::string& type, rt::ListenerKey key, rt::EventHandler handler, int priority = 0);
-    static void removeEventListener(const std::string& type, const rt::ListenerKey& key);
-    static bool hasEventListener(const std::string& type);
-    static bool willTrigger(const std::string& type) { return hasEventListener(type); }
-    static bool dispatchEvent(rt::Event& e);
 
     // One consent step: the form shows when the platform's status equals showContentStatus
     // (2: consent required, 3: consent obtained). Ends with one COMPLETED.
