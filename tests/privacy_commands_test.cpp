@@ -12,7 +12,7 @@
 #include "runtime/Log.h"
 #include "runtime/Runtime.h"
 #include "runtime/Storage.h"
-#include "temp_dir.h"
+#include "privacy_fixture.h"
 
 namespace {
 
@@ -20,31 +20,14 @@ using privacy::CtrlEU;
 using privacy::PopupText;
 using rt::Value;
 
-class PrivacyCommands : public ::testing::Test {
+class PrivacyCommands : public PrivacyEngineTest {
 protected:
-    void SetUp() override {
-        data_ = makeTempDir("tardimo-commands-");
-        rt::setDataRoot(data_);
-        rt::LocalStore::resetAllForTests();
-        rt::Runtime::get().reset();
-        engine_ = CtrlEU::make(false);
-        rt::stage().addChild(engine_);
-    }
-    void TearDown() override {
-        engine_.reset();
-        rt::Runtime::get().reset();
-        rt::LocalStore::resetAllForTests();
-        rt::setDataRoot({});
-        std::error_code ec;
-        std::filesystem::remove_all(data_, ec);
-    }
+    PrivacyCommands() : PrivacyEngineTest("tardimo-commands-") {}
     // "absent", "null" (listed without a value) or the text form.
     std::string state(const std::string& name) const {
         if (!engine_->dicVal.has(name)) return "absent";
         return privacy::textOf(engine_->getVal(name));
     }
-    std::filesystem::path data_;
-    std::shared_ptr<CtrlEU> engine_;
 };
 
 TEST(PrivacyCutting, CommandListCuts) {

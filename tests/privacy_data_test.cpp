@@ -13,7 +13,7 @@
 #include "runtime/Runtime.h"
 #include "runtime/Stage.h"
 #include "runtime/Storage.h"
-#include "temp_dir.h"
+#include "privacy_fixture.h"
 
 namespace {
 
@@ -77,27 +77,10 @@ TEST(PrivacyDataCutting, BlocksTable) {
     EXPECT_EQ(PopupText::splitGroup("a:'1'").second, "");
 }
 
-class PrivacyData : public ::testing::Test {
+class PrivacyData : public PrivacyEngineTest {
 protected:
-    void SetUp() override {
-        data_ = makeTempDir("tardimo-popups-");
-        rt::setDataRoot(data_);
-        rt::LocalStore::resetAllForTests();
-        rt::Runtime::get().reset();
-        engine_ = CtrlEU::make(false);
-        rt::stage().addChild(engine_);
-    }
-    void TearDown() override {
-        engine_.reset();
-        rt::Runtime::get().reset();
-        rt::LocalStore::resetAllForTests();
-        rt::setDataRoot({});
-        std::error_code ec;
-        std::filesystem::remove_all(data_, ec);
-    }
+    PrivacyData() : PrivacyEngineTest("tardimo-popups-") {}
     TalEf* el(const char* name) const { return dynamic_cast<TalEf*>(engine_->element(name)); }
-    std::filesystem::path data_;
-    std::shared_ptr<CtrlEU> engine_;
 };
 
 TEST_F(PrivacyData, BuiltInData) {

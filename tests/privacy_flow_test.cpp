@@ -14,7 +14,7 @@
 #include "runtime/Stage.h"
 #include "runtime/Storage.h"
 #include "runtime/TextField.h"
-#include "temp_dir.h"
+#include "privacy_fixture.h"
 
 namespace {
 
@@ -28,22 +28,9 @@ std::string flowText() {
     return ss.str();
 }
 
-class PrivacyFlow : public ::testing::Test {
+class PrivacyFlow : public PrivacyRuntimeTest {
 protected:
-    void SetUp() override {
-        dir_ = makeTempDir("tardimo-flow-");
-        rt::setDataRoot(dir_);
-        rt::LocalStore::resetAllForTests();
-        rt::Runtime::get().reset();
-    }
-    void TearDown() override {
-        engine_.reset();
-        rt::Runtime::get().reset();
-        rt::LocalStore::resetAllForTests();
-        rt::setDataRoot({});
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
+    PrivacyFlow() : PrivacyRuntimeTest("tardimo-flow-") {}
     // As the privacy facade sets the engine up on the 1280 x 768 canvas.
     void start() {
         engine_ = CtrlEU::make(true);
@@ -78,12 +65,10 @@ protected:
     // Screenshots of the popups; TARDIMO_FLOW_SHOTS names a folder that keeps them for a look.
     void shot(const std::string& name) {
         const char* keep = std::getenv("TARDIMO_FLOW_SHOTS");
-        fs::path folder = keep && *keep ? fs::path(keep) : dir_;
+        fs::path folder = keep && *keep ? fs::path(keep) : data_;
         run("shot " + (folder / (name + ".png")).string());
     }
 
-    fs::path dir_;
-    std::shared_ptr<CtrlEU> engine_;
     int closed_ = 0, privacyShown_ = 0;
 };
 
