@@ -75,39 +75,6 @@ void applyColorTransform(cairo_surface_t* s, const ColorTransform& ct) {
     cairo_surface_mark_dirty(s);
 }
 
-// An outer glow under the content: blurred alpha in the glow colour. None when no surface
-// could be made for it.
-SurfacePtr makeGlow(cairo_surface_t* content, const GlowFilter& f, double scale) {
-    int w = cairo_image_surface_get_width(content), h = cairo_image_surface_get_height(content);
-    SurfacePtr glowPtr = makeImageSurface(CAIRO_FORMAT_ARGB32, w, h, "glow");
-    if (!glowPtr) return nullptr;
-    cairo_surface_t* glow = glowPtr.get();
-    cairo_surface_flush(content);
-    const unsigned char* src = cairo_image_surface_get_data(content);
-    unsigned char* dst = cairo_image_surface_get_data(glow);
-    int ss = cairo_image_surface_get_stride(content), ds = cairo_image_surface_get_stride(glow);
-    for (int y = 0; y < h; ++y) {
-        const auto* srow = reinterpret_cast<const uint32_t*>(src + y * ss);
-        auto* drow = reinterpret_cast<uint32_t*>(dst + y * ds);
-        for (int x = 0; x < w; ++x) drow[x] = (srow[x] >> 24) << 24;
-    }
-    cairo_surface_mark_dirty(glow);
-    int rx = std::max(0, int(std::lround(f.blurX * scale / 2))), ry = std::max(0, int(std::lround(f.blurY * scale / 2)));
-    blurAlpha(glow, rx, ry, std::max(1, f.quality));
-    double alpha = std::clamp(f.alpha, 0.0, 1.0);
-    unsigned cr = (f.color >> 16) & 0xFF, cg = (f.color >> 8) & 0xFF, cb = f.color & 0xFF;
-    for (int y = 0; y < h; ++y) {
-        auto* drow = reinterpret_cast<uint32_t*>(dst + y * ds);
-        for (int x = 0; x < w; ++x) {
-            double a = std::min(255.0, (drow[x] >> 24) * f.strength) * alpha;
-            uint32_t ai = uint32_t(a + 0.5);
-            drow[x] = (ai << 24) | ((cr * ai / 255) << 16) | ((cg * ai / 255) << 8) | (cb * ai / 255);
-        }
-    }
-    cairo_surface_mark_dirty(glow);
-    return glowPtr;
-}
-
 // A shadow's numbers from outside data, made finite and bounded: blurs up to 255 points,
 // 15 passes, strength 255 and a distance of 1000 points.
 DropShadowFilter bounded(const DropShadowFilter& f) {
@@ -162,6 +129,19 @@ SurfacePtr makeShadow(cairo_surface_t* content, const DropShadowFilter& f, doubl
     }
     cairo_surface_mark_dirty(shadow);
     return shadowPtr;
+}
+
+// An outer glow is a shadow that does not move: blurred alpha in the glow colour.
+DropShadowFilter glowShadow(const GlowFilter& f) {
+    DropShadowFilter s;
+    s.distance = 0;
+    s.color = f.color;
+    s.alpha = f.alpha;
+    s.blurX = f.blurX;
+    s.blurY = f.blurY;
+    s.strength = f.strength;
+    s.quality = f.quality;
+    return s;
 }
 
 }  // namespace
@@ -297,7 +277,7 @@ void renderWithEffects(cairo_t* cr, const DisplayObject& obj, const Matrix& devi
         for (auto& any : obj.filterList()) {
             SurfacePtr effect;
             if (auto* f = std::get_if<GlowFilter>(&any)) {
-                if (!over && !f->inner) effect = makeGlow(content.get(), *f, screenScale);  // inner glows are not used by the game
+                if (!over && !f->inner) effect = makeShadow(content.get(), bounded(glowShadow(*f)), screenScale);  // inner glows are not used by the game
             } else if (auto* sh = std::get_if<DropShadowFilter>(&any); sh && sh->inner == over) {
                 effect = makeShadow(content.get(), bounded(*sh), screenScale);
             }
