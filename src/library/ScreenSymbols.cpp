@@ -339,7 +339,8 @@ std::shared_ptr<const rt::TimelineDef> buildRootTimeline() {
     // 2 title
     d->place(symbolAt("GameNameLabel", "title_txt", 2, 2, 640, 104));
     d->place(symbolAt("PlayButton", "play_btn", 2, 2, 930, 500));
-    d->place(symbolAt(S::LANGUAGE_HOLDER, "lang_mc", 2, 2, 40, 34));
+    // The language selector's popup opens upwards and to the right: the holder stands low.
+    d->place(placed(symbolAt(S::LANGUAGE_HOLDER, "lang_mc", 2, 2, 900, 706), 1.3));
     d->place(symbolAt(S::SETTINGS_SLOT, "config_mc", 2, 2, 40, 700));
     d->place(symbolAt("LINK_86", "detectMcC", 2, 2));
 

@@ -20,6 +20,9 @@ public:
     virtual void redrawChosenLang(const LocLanguage& lang) = 0;
     // The selector's display object, placed by the title screen.
     virtual rt::DisplayObjectPtr view() = 0;
+    // The engine that made the selector is going away: the selector, which may live on in
+    // the display list, calls it no more.
+    virtual void engineGone() {}
 };
 
 }  // namespace localization

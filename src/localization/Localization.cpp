@@ -28,6 +28,7 @@ Localization::Localization(int flagColumnNum, const std::string& alignment)
 }
 
 Localization::~Localization() {
+    if (selector_) selector_->engineGone();
     if (selector_)
         if (auto view = selector_->view())
             view->removeEventListener(rt::Event::ADDED_TO_STAGE, rt::ListenerKey{this, "Localization.redrawAreas"});
