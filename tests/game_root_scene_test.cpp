@@ -470,9 +470,9 @@ public:
 
 TEST_F(RootFixture, SelectorHolderHoldsTheCataloguesSelectorAlone) {
     auto selector = std::make_shared<FakeSelector>();
+    start();  // after the game's own selector factory, before frame 1 makes the catalogue
     localization::Localization::setSelectorFactory(
         [selector](localization::Localization&, localization::LanguageSelector::ChangeLang, int, const std::string&) { return selector; });
-    start();
     std::string ran = run("wait 3");  // the catalogue, and with it the selector, comes on frame 1
     localization::Localization::setSelectorFactory(nullptr);
     ASSERT_EQ(ran, "");
@@ -491,6 +491,7 @@ TEST_F(RootFixture, SelectorHolderHoldsTheCataloguesSelectorAlone) {
 
 TEST_F(RootFixture, SelectorHolderStaysEmptyWithoutASelector) {
     start();
+    localization::Localization::setSelectorFactory(nullptr);
     ASSERT_EQ(run("wait 3"), "");
     auto* holder = root().child<game::LanguageHolder>("lang_mc");
     ASSERT_NE(holder, nullptr);

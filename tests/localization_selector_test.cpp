@@ -334,15 +334,20 @@ TEST_F(Selector, INSIsTheSelectorOnceItHoldsTwoButtons) {
 
 TEST_F(Selector, ASelectorThatOutlivesItsEngineChangesNothing) {
     std::shared_ptr<rt::DisplayObject> view;
+    LocBtnMc* ja = nullptr;
     {
         TableCatalogue cat;
         placed(cat);
         view = cat.mcComboBox();
+        ja = dynamic_cast<McComboBox&>(*view).buttonOf("ja");
     }
     auto& box = dynamic_cast<McComboBox&>(*view);
-    choose(box, *box.buttonOf("ja"));
+    ASSERT_NE(ja, nullptr);
+    EXPECT_EQ(nullptr, ja->lang);  // the engine's languages went with it
+    choose(box, *ja);
     EXPECT_FALSE(box.popup().visible());
-    box.redrawChosenLang(*box.buttonOf("ja")->lang);
+    LocLanguage other("", "ja", "JA", "nihongo");
+    box.redrawChosenLang(other);
     EXPECT_EQ("DEUTSCH", box.txt()->text());
 }
 

@@ -180,9 +180,9 @@ void McComboBox::drawBackdrop() {
 void McComboBox::onButtonClick(rt::MouseEvent& e) {
     auto* target = dynamic_cast<rt::DisplayObject*>(e.currentTarget);
     auto* btn = target ? dynamic_cast<LocBtnMc*>(target->parent()) : nullptr;
-    if (!btn || !btn->lang) return;
+    if (!btn) return;
     auto hold = btn->self();  // the language change may redraw the popup
-    if (engine_ && changeLang_) changeLang_(*btn->lang);
+    if (btn->lang && engine_ && changeLang_) changeLang_(*btn->lang);
     popup_->setAlpha(0);
     popup_->setVisible(false);
     show_ = false;
@@ -200,6 +200,8 @@ void McComboBox::redrawChosenLang(const LocLanguage& lang) {
 void McComboBox::engineGone() {
     engine_ = nullptr;
     changeLang_ = nullptr;
+    // The languages were the engine's.
+    for (auto& b : _arrBtn) b->lang = nullptr;
 }
 
 }  // namespace localization
