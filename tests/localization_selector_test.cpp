@@ -138,6 +138,8 @@ TEST_F(Selector, ThePopupFadesHalfAnAlphaATickAndHidesOnTheThirdTickAfterThePoin
         EXPECT_DOUBLE_EQ(r.alpha, box.popup().alpha());
         EXPECT_EQ(r.visible, box.popup().visible());
         EXPECT_EQ(r.frame, box.currentFrame());
+        // The button under the pointer is highlighted, the others are not.
+        EXPECT_EQ(what == "button" ? 2 : 1, box.buttons().front()->currentFrame());
     }
 }
 
