@@ -92,6 +92,9 @@ public:
 
     // The seam to the root's preloaderActive (wired by the start-up frame).
     PreloaderHold holdPreloader;
+    // Shows the no-network dialog on the stage (nnetwork::NNetwork::request) and answers
+    // whether it could; empty: the dialog is not available.
+    std::function<bool()> showNoNetworkDialog;
 
     bool isSupported() const;
     void showInterstitialAd(bool displayLoadMc = false);
@@ -226,6 +229,7 @@ private:
     bool _rewardIntReceived = false, _rewardIntAdLoaded = false;
     bool _overwriteMode = false;  // rewardOverwriteByInterstitial as it stood at initialisation
     std::function<void()> _preloaderRelease;
+    bool _preloadPending = false;  // a preload skipped while the app was in the background
     std::vector<unsigned> _delays;
 };
 
