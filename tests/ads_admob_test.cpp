@@ -357,6 +357,22 @@ TEST_F(AdMobTest, LoadingScreenTimelineAfterADismissal) {
     EXPECT_EQ(0, blackShapesOnStage());
 }
 
+TEST_F(AdMobTest, WithoutLoadingScreenTheBlackShapeFadesAfter900Ms) {
+    auto& w = started();
+    pastStartGuard();
+    w.showInterstitialAd(false);
+    frames(1);
+    auto rec = w.transitionRec();
+    ASSERT_TRUE(onStage(rec));
+    const double t0 = now();
+    w.interstitial->dismiss();
+    ms(890);
+    EXPECT_TRUE(onStage(rec));
+    EXPECT_DOUBLE_EQ(1, rec->alpha());
+    ms(t0 + 1000 + 2 * kFrameMs - now());
+    EXPECT_FALSE(onStage(rec));
+}
+
 TEST_F(AdMobTest, EventsOfEveryPath) {
     struct Path {
         const char* name;
