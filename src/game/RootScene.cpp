@@ -5,13 +5,19 @@
 #include <utility>
 #include <exception>
 
+#include "ads/AdMobAsV3.h"
+#include "dialogs/LeaveUi.h"
+#include "dialogs/RateBoxExample.h"
 #include "game/FacePaint.h"
 #include "game/ItemPanel.h"
 #include "game/Outfit.h"
+#include "game/Preloader.h"
 #include "game/ShowScreen.h"
 #include "game/GameSounds.h"
 #include "game/ToolScenes.h"
 #include "localization/LocalizationGAMETITLE.h"
+#include "nnetwork/NNetwork.h"
+#include "runtime/BuildSettings.h"
 #include "runtime/Log.h"
 #include "runtime/Random.h"
 #include "runtime/Runtime.h"
@@ -45,6 +51,10 @@ RootScene::RootScene(std::shared_ptr<const rt::TimelineDef> def) : rt::MovieClip
     paint = std::make_shared<FacePaint>(*this);
     panel = std::make_shared<ItemPanel>(*this);
     tools = std::make_shared<ToolScenes>(*this);
+    preloader = std::make_shared<Preloader>(*this);
+    // A new root is a new run: the start frame's preloader phase is up.
+    preloaderActive.reset();
+    preloaderActive.setPreloader(true);
     using Script = void (RootScene::*)();
     const std::pair<int, Script> scripts[] = {
         {FRAME_START, &RootScene::frame1Script},     {FRAME_TITLE, &RootScene::frame2Script},
@@ -166,18 +176,98 @@ void RootScene::onPollTick(rt::Event&) {
 
 // ---- Frame scripts ---------------------------------------------------------------------
 
+namespace {
+bool& startUpRoadOn() {
+    static bool on = false;
+    return on;
+}
+}  // namespace
+
+void RootScene::setStartUpRoad(bool on) { startUpRoadOn() = on; }
+bool RootScene::startUpRoad() { return startUpRoadOn(); }
+
+void RootScene::fitText(std::shared_ptr<rt::TextField> tf, const std::string& key, int maxLine, bool setY,
+                        const std::string& toCase, bool toCenter) {
+    if (locTx) locTx(std::move(tf), key, maxLine, setY, toCase, toCenter);
+}
+
+namespace {
+// A full-screen phase's hold on preloaderActive, as a function that gives it back.
+std::function<std::function<void()>()> fullScreenHold(const char* owner) {
+    return [owner] {
+        auto hold = std::make_shared<startup::PreloaderActive::Hold>(startup::PreloaderActive::INS().hold(owner));
+        return std::function<void()>([hold] { hold->release(); });
+    };
+}
+}  // namespace
+
+void RootScene::makeAdWrapper() {
+    const auto& bs = rt::buildSettings();
+    auto& st = rt::stage();
+    adMob = std::make_shared<ads::AdMobAsV3>(st, bs.androidUnits.banner, bs.androidUnits.interstitial, std::string(),
+                                             std::string(), st.stageWidth(), st.stageHeight(), /*isChildDirected*/ false,
+                                             /*testEnabled*/ false, /*preloadInterstital*/ true);
+    // An interstitial is a full-screen phase from its show to its end.
+    adMob->holdPreloader = fullScreenHold("AdMob interstitial");
+    nnetwork::NNetwork::registerByName();
+    adMob->showNoNetworkDialog = [] { return nnetwork::NNetwork::request(rt::Runtime::get().stageShared()); };
+}
+
+bool RootScene::adWrapperSupported() const { return adMob && adMob->isSupported(); }
+
+void RootScene::makeRateBox(std::optional<std::string> appId) {
+    rateBox = dialogs::RateBoxExample::create(appId.value_or(""));
+    // The in-app review holds the flag for its 10 seconds.
+    rateBox->holdPreloader = fullScreenHold("in-app review");
+    if (appId) rateBox->enableInlineStoreView();
+}
+
+void RootScene::makeLeaveDialogs() {
+    std::weak_ptr<RootScene> self = std::static_pointer_cast<RootScene>(shared_from_this());
+    dialogs::LeaveUiHost host;
+    host.activateSound = [self](bool on) {
+        if (auto r = self.lock()) r->activateSound(on);
+    };
+    host.preloaderActive = [] { return startup::PreloaderActive::INS().toBoolean(); };
+    host.talvornInterstitial = [self] {
+        auto r = self.lock();
+        return r && r->talvornInterstitial;
+    };
+    host.clearTalvornInterstitial = [self] {
+        if (auto r = self.lock()) r->talvornInterstitial = false;
+    };
+    host.adsSupported = [self] {
+        auto r = self.lock();
+        return r && r->adWrapperSupported();
+    };
+    host.setAdVisibility = [self](bool visible) {
+        if (auto r = self.lock())
+            if (r->adMob) r->adMob->setVisibility(visible);
+    };
+    leaveui = dialogs::LeaveUi::create(rt::Runtime::get().stageShared(), std::move(host));
+}
+
+bool RootScene::resumeDialogUp() const { return leaveui && leaveui->resumeOn; }
+bool RootScene::inBackground() const {
+    return leaveui ? leaveui->backgroundMode : !rt::NativeApplication::instance().active();
+}
+
 void RootScene::frame1Script() {
     stop();
     if (auto* panel = getChildByName("bar_content")) bar_content = std::dynamic_pointer_cast<rt::MovieClip>(panel->self());
+    if (startUpRoad()) {
+        preloader->frame1Script();
+        return;
+    }
     catalogue();
     talvornInterstitial = false;
     TalVornOutClick = false;
-    preloaderActive = true;
+    preloaderActive.setPreloader(true);
     startPreloader();
 }
 
 void RootScene::startGame() {
-    preloaderActive = false;
+    preloaderActive.setPreloader(false);
     play();
 }
 
