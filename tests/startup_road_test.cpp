@@ -145,6 +145,9 @@ TEST_F(StartUpRoad, DesktopOfflineStartsOnTheBuiltInDataWithinThePreloadersTime)
     rt::LogCapture log;
     frames(1);
     EXPECT_TRUE(log.contains("[BootUp] initRoot"));
+    ASSERT_TRUE(root_->adMob) << "the wrapper is made also where ads are not supported";
+    EXPECT_FALSE(root_->rateBox) << "no rating prompt without ads";
+    EXPECT_TRUE(root_->leaveui);
     EXPECT_EQ(privacy::PlatformPrivacy().platformOS, privacy::textOf(store("str_os")));
     // The failed request brings the built-in data at once: it returns to the game.
     const int toInit = framesUntil(initialised, 10);
@@ -257,6 +260,8 @@ TEST_F(AndroidRoad, TheAdNetworksFormHoldsTheFullScreenFlagThenTheIdentifierArri
     rt::LogCapture log;
     ASSERT_GE(framesUntil([&] { return log.contains("[BootUp] Will request consent from funding choice"); }, 10), 0);
     EXPECT_EQ("1", shown(root_->preloaderActive.value())) << "the consent step holds the flag";
+    EXPECT_TRUE(root_->rateBox) << "a phone with ads has its rating prompt";
+    EXPECT_TRUE(log.contains("[rating] android enabled"));
     ASSERT_GE(framesUntil(initialised, 30), 0);
     EXPECT_TRUE(formShown());
     EXPECT_TRUE(log.contains("[BootUp] requestIDFA from BootUp"));
