@@ -13,6 +13,7 @@
 #include "app/Program.h"
 #include "consent/AdId.h"
 #include "consent/AdvertConsent.h"
+#include "dialogs/LeaveUi.h"
 #include "extensions/AdNetwork.h"
 #include "extensions/AdvertisingId.h"
 #include "extensions/AppServices.h"
@@ -287,6 +288,22 @@ TEST_F(AndroidRoad, AConsentRerunDuringPlayGivesTheResumeDialogItsFlagBack) {
     EXPECT_EQ("false", shown(root_->preloaderActive.value())) << "after the rerun the flag is what it was";
 }
 
+TEST_F(AndroidRoad, ARerunAskedWhileTheFormIsUpRunsOnceTheRunHasEnded) {
+    startAndroid(extensions::Reply::afterFrames(20));
+    int acquired = 0;
+    rt::LogCapture log;
+    ASSERT_GE(framesUntil([&] { return formShown(); }, 20), 0);
+    BootUp::instance().addEventListener(BootUp::CONSENT_ACQUIRE, rt::ListenerKey::unique(), [&](rt::Event&) { ++acquired; });
+    ASSERT_TRUE(BootUp::instance().waiting());
+    BootUp::rerunConsentSteps();
+    EXPECT_FALSE(log.contains("[BootUp] requestIDFA from BootUp")) << "the rerun waits for the run under way";
+    ASSERT_GE(framesUntil([&] { return log.contains("[BootUp] startApp() prevent from executing more..."); }, 120), 0);
+    EXPECT_EQ(1, acquired);
+    EXPECT_TRUE(BootUp::instance().isInit());
+    EXPECT_FALSE(BootUp::instance().waiting());
+    EXPECT_EQ(std::vector<std::string>{}, root_->preloaderActive.owners());
+}
+
 TEST_F(AndroidRoad, AConsentFormThatNeverAnswersEndsAfterTheBoundedWait) {
     startAndroid(extensions::Reply::never());
     rt::LogCapture log;
@@ -352,6 +369,8 @@ TEST_F(StartUpRoad, TheAppSentToTheBackgroundDuringTheBarHoldsTheStart) {
     EXPECT_EQ(-1, framesUntil([&] { return onTitle(); }, 300));
     EXPECT_TRUE(root_->preloader->checking());
     rt::NativeApplication::instance().setActive(true);
+    ASSERT_TRUE(root_->leaveui);
+    EXPECT_FALSE(root_->leaveui->resumeOn) << "no resume dialog over the preloader";
     const int back = framesUntil([&] { return onTitle(); }, 31);
     EXPECT_GE(back, 0) << "the next check after the return starts the game";
 }
