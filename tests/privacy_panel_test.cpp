@@ -146,6 +146,14 @@ TEST(PolicyTextSafeSubset, KeepsTextAndSafeFormattingOnly) {
     }
 }
 
+TEST(PolicyTextSafeSubset, TheCachedSubsetReadsBackAsItself) {
+    std::ifstream in(library::assetPath("services/consent/privacy.html"), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string once = PolicyText::safeSubset(PolicyText::cutBody(PolicyText::cleanUp(ss.str())));
+    EXPECT_EQ(once, PolicyText::safeSubset(once));  // the cached text shows as the answer did
+}
+
 TEST(PolicyTextSafeSubset, DeepNestingIsFlatAndBounded) {
     std::string deep;
     for (int i = 0; i < 100000; ++i) deep += "<b><div><font size=\"9\">";
@@ -632,3 +640,21 @@ TEST_F(CookieBarTest, TheRetriesStopWhenTheRootGivenToEUzoneChangesFrame) {
 }
 
 }  // namespace
+
+namespace {
+void runSteps(const std::string& script) {
+    std::string error;
+    auto steps = app::parseSteps(script, error);
+    ASSERT_TRUE(steps) << error;
+    app::Driver driver;
+    ASSERT_EQ(driver.run(*steps), 0) << script << ": " << driver.error();
+}
+}  // namespace
+
+TEST_F(ShownPanelTest, ThePointerFindsTheTextNotTheCloseButton) {
+    auto* t = rt::stage().pointerTargetAt(300, 500);
+    ASSERT_TRUE(t);
+    EXPECT_NE("btnClose", t->name);
+    const char* keep = std::getenv("TARDIMO_PRIVACY_SHOTS");
+    if (keep && *keep) runSteps(std::string("shot ") + (fs::path(keep) / "debug-panel.png").string());
+}
