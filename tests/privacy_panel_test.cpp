@@ -37,6 +37,20 @@ using privacy::PrivacyPolicy;
 using Reply = rt::TestTransport::Reply;
 namespace fs = std::filesystem;
 
+void runSteps(const std::string& script) {
+    std::string error;
+    auto steps = app::parseSteps(script, error);
+    ASSERT_TRUE(steps) << error;
+    app::Driver driver;
+    ASSERT_EQ(driver.run(*steps), 0) << script << ": " << driver.error();
+}
+
+// TARDIMO_PRIVACY_SHOTS names a folder that keeps a screenshot for a look.
+void keepShot(const char* name) {
+    const char* keep = std::getenv("TARDIMO_PRIVACY_SHOTS");
+    if (keep && *keep) runSteps(std::string("shot ") + (fs::path(keep) / name).string());
+}
+
 // --- Clean-up and cut ---
 
 // The clean-up as written: every step searches the text from its start.
@@ -612,6 +626,7 @@ TEST_F(CookieBarTest, LearnMoreOpensThePanelAndAsksForTheAddress) {
     p.EUzone(root);
     step(2);
     ASSERT_TRUE(barShown());
+    keepShot("cookie-bar.png");
     rt::LogCapture log;
     rt::MouseEvent down(rt::MouseEvent::MOUSE_DOWN, true);
     p.cookieBar().bar()->getChildByName("link")->dispatchEvent(down);
@@ -641,20 +656,10 @@ TEST_F(CookieBarTest, TheRetriesStopWhenTheRootGivenToEUzoneChangesFrame) {
 
 }  // namespace
 
-namespace {
-void runSteps(const std::string& script) {
-    std::string error;
-    auto steps = app::parseSteps(script, error);
-    ASSERT_TRUE(steps) << error;
-    app::Driver driver;
-    ASSERT_EQ(driver.run(*steps), 0) << script << ": " << driver.error();
-}
-}  // namespace
 
 TEST_F(ShownPanelTest, ThePointerFindsTheTextNotTheCloseButton) {
     auto* t = rt::stage().pointerTargetAt(300, 500);
     ASSERT_TRUE(t);
     EXPECT_NE("btnClose", t->name);
-    const char* keep = std::getenv("TARDIMO_PRIVACY_SHOTS");
-    if (keep && *keep) runSteps(std::string("shot ") + (fs::path(keep) / "debug-panel.png").string());
+    keepShot("panel-lines.png");
 }

@@ -95,13 +95,13 @@ Def makeBottomBar() {
     auto bg = std::make_shared<rt::TimelineDef>();
     bg->place(artAt("privacy/bottombar.svg#barBg"));
     def->place(clipOf("bg", bg));
-    def->place(named("txt", [] { return field(1020, 150, 28, 0xFFFFFF, "left", false); }, 1, 1, -620, 0));
+    def->place(named("txt", [] { return field(960, 150, 28, 0xFFFFFF, "left", false); }, 1, 1, -620, 0));
     auto label = std::make_shared<rt::TimelineDef>();
     label->place(named("txt", [] { return field(150, 44, 28, 0xFFFFFF, "center", true); }, 1, 1, -75, -22));
     auto ok = std::make_shared<rt::TimelineDef>();
     ok->place(artAt("privacy/bottombar.svg#btnOk"));
     ok->place(clipOf("txt", label));
-    def->place(clipOf("btnOk", ok, 1, 1, 520, 75));
+    def->place(clipOf("btnOk", ok, 1, 1, 496, 75));
     auto link = std::make_shared<rt::TimelineDef>();
     link->place(artAt("privacy/bottombar.svg#linkArea"));
     def->place(clipOf("link", link));

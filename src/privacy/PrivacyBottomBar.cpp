@@ -54,14 +54,15 @@ void PrivacyBottomBar::build() {
     }
 }
 
-void PrivacyBottomBar::fit(rt::TextField& tf, const std::string& text, int maxLines, double size) {
+void PrivacyBottomBar::fit(rt::TextField& tf, const std::string& text, int maxLines, double size, bool html) {
     double centre = tf.y() + tf.height() / 2;
     double w = tf.boxWidth(), h = tf.boxHeight();
     rt::TextFormat f = tf.getTextFormat();
     for (double s = std::clamp(size, 1.0, 400.0); s >= 1; --s) {
         f.size = s;
         tf.defaultTextFormat = f;
-        tf.setText(text);
+        if (html) tf.setHtmlText(text);
+        else tf.setText(text);
         tf.setTextFormat(f);
         if (tf.numLines() <= maxLines && tf.textHeight() + 4 <= h && tf.textWidth() + 4 <= w) break;
     }
@@ -107,17 +108,14 @@ void PrivacyBottomBar::setBarHeight(double height) {
     if (auto* tf = child<rt::TextField>("txt")) {
         tf->setY(0);
         tf->setHeight(height_);
-        fit(*tf, message_ + " " + learnMore_, 3, 48);
-        double size = tf->getTextFormat().size.value_or(28);
         rt::LinkStyle style;
         style.color = LINK_COLOR;
         style.bold = true;
         style.underline = false;
         tf->setLinkStyle(style);
-        tf->setHtmlText(escapedHtml(message_) + " <a href=\"event:" + LINK_EVENT + "\">" + escapedHtml(learnMore_) + "</a>");
-        rt::TextFormat f;
-        f.size = size;
-        tf->setTextFormat(f);
+        // The notice and its link are fitted as they show: the bold link takes more room.
+        std::string html = escapedHtml(message_) + " <a href=\"event:" + LINK_EVENT + "\">" + escapedHtml(learnMore_) + "</a>";
+        fit(*tf, html, 3, 48, true);
         int first = rt::utf16Length(message_) + 1;
         if (auto* link = getChildByName("link")) {
             if (auto box = tf->getCharBoundaries(first)) {

@@ -43,7 +43,8 @@ public:
 
     // The shrinking fit: the text in the field at the largest size from `size` down that keeps
     // it within maxLines and the field's box, the field centred on half of its own height.
-    static void fit(rt::TextField& tf, const std::string& text, int maxLines, double size);
+    // With `html` the text is the field's HTML text.
+    static void fit(rt::TextField& tf, const std::string& text, int maxLines, double size, bool html = false);
 
     void learnMoreClicked();
 
