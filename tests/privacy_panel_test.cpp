@@ -3,6 +3,7 @@
 // the menu against the services stand-in, with screenshots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -18,6 +19,8 @@
 #include "privacy/PolicyPanel.h"
 #include "privacy/PolicyText.h"
 #include "privacy/PrivacyPolicy.h"
+#include "consent/AdvertConsent.h"
+#include "startup/BootUp.h"
 #include "runtime/BuildSettings.h"
 #include "runtime/Log.h"
 #include "runtime/Runtime.h"
@@ -311,6 +314,14 @@ TEST_F(PrivacyPanelTest, TheCacheRefusesWhatItsCountCannotHoldAndKeepsTheEarlier
     EXPECT_TRUE(log.contains("[PrivacyPolicy] the privacy text was not kept"));
 }
 
+TEST_F(PrivacyPanelTest, AnInterruptedCacheWriteLeavesTheEarlierFile) {
+    ASSERT_TRUE(PolicyText::writeCache("earlier"));
+    rt::files::interruptNextWrites(1);
+    EXPECT_FALSE(PolicyText::writeCache("later"));
+    rt::files::resetWriteHooks();
+    EXPECT_EQ("earlier", *PolicyText::readCache());
+}
+
 TEST_F(PrivacyPanelTest, AnUnreadableCacheCountsAsNoText) {
     auto path = rt::files::resolve(rt::Folder::Private, PolicyText::cachePath());
     ASSERT_TRUE(path);
@@ -537,6 +548,31 @@ TEST_F(MenuTest, TheConsentButtonWithoutFundingChoiceBuildsTheParentsPopup) {
     BtnConfig::consentPressed();
     EXPECT_EQ("popup_parents_flag", p.engine()->currentPopup());
     EXPECT_EQ(1, reruns);
+}
+
+TEST_F(MenuTest, WithFundingChoiceEachPressAsksForTheFormAndEachCompletionReloadsOnce) {
+    consent::AdvertConsent::resetForTests();
+    startup::BootUp::init();
+    int completed = 0;
+    consent::AdvertConsent::addEventListener(consent::AdvertConsent::COMPLETED, rt::ListenerKey::unique(),
+                                             [&](rt::Event&) { ++completed; });
+    auto& p = PrivacyPolicy::INS();
+    p.engine()->parseCmdList("int_fundingchoice=1;");
+    rt::LogCapture log;
+    BtnConfig::consentPressed();
+    step(5);
+    BtnConfig::consentPressed();
+    step(5);
+    auto count = [&](const std::string& part) {
+        return std::count_if(log.lines().begin(), log.lines().end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+    };
+    EXPECT_EQ(2, count("[CtrlEU] show consent form from funding choice"));
+    EXPECT_LE(2, completed);  // the form may complete more often than it is asked for
+    EXPECT_EQ(completed, count("RESUME CONSENT BUTTON"));
+    EXPECT_TRUE(log.contains("[BootUp] StorageInstalledGames Enable Write : 0"));
+    EXPECT_TRUE(log.contains("[BootUp] Admob TagForChildDirectedTreatment : "));
+    startup::BootUp::resetForTests();
+    consent::AdvertConsent::resetForTests();
 }
 
 // --- The EU cookie bar ---
