@@ -231,6 +231,8 @@ TEST_F(PrivacyPanelTest, WithoutNetworkTheRetriesComeEvery240TicksFiveTimes) {
     EXPECT_TRUE(panel().showsPleaseConnect());
     EXPECT_EQ(PolicyText::PLEASE_CONNECT, field().text());
     EXPECT_EQ(35, *field().defaultTextFormat.size);
+    PrivacyPolicy::INS().show(rt::stage());
+    keepShot("please-connect.png");
     step(2000);
     auto frames = pageCallFrames();
     ASSERT_EQ(6u, frames.size());
