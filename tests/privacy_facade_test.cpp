@@ -84,6 +84,8 @@ protected:
     std::string base() const { return rt::buildSettings().consentUrl; }
     std::string dataAddress() const { return base() + "consent.php?&application_id=air.com.talvorn.tardimo&os=LNX"; }
     void routeData(Reply r) { transport->route("GET", dataAddress(), std::move(r), rt::TestTransport::Match::Exact); }
+    // Calls to the consent route (the privacy text panel asks for its page besides).
+    std::vector<rt::TestTransport::Call> consentCalls() const { return transport->callsTo(base() + "consent.php"); }
     // Calls to the consent server that are not the popup-data request.
     std::vector<rt::TestTransport::Call> callbacks() const {
         std::vector<rt::TestTransport::Call> out;
@@ -104,7 +106,7 @@ TEST_F(PrivacyFacade, IsSafeBeforeInit) {
     EXPECT_TRUE(p.getGlobalValue("int_agree").isNone());
     p.makeCallbackToServer(false);
     step(2);
-    EXPECT_TRUE(transport->calls().empty());
+    EXPECT_TRUE(consentCalls().empty());
     EXPECT_EQ(nullptr, p.btnMainPrivacy());
     EXPECT_EQ(nullptr, p.btnMainConsent());
 }
@@ -112,8 +114,8 @@ TEST_F(PrivacyFacade, IsSafeBeforeInit) {
 TEST_F(PrivacyFacade, AsksForThePopupDataAtTheAddressTheServerKnows) {
     rt::LogCapture log;
     start();
-    ASSERT_EQ(1u, transport->calls().size());
-    EXPECT_EQ(dataAddress(), transport->calls()[0].address);
+    ASSERT_EQ(1u, consentCalls().size());
+    EXPECT_EQ(dataAddress(), consentCalls()[0].address);
     EXPECT_TRUE(log.contains("url request : " + dataAddress()));
     EXPECT_TRUE(log.contains("[Platform]   APP, DESKTOP, LNX, APP_ID:air.com.talvorn.tardimo"));
 }
@@ -121,8 +123,8 @@ TEST_F(PrivacyFacade, AsksForThePopupDataAtTheAddressTheServerKnows) {
 TEST_F(PrivacyFacade, WithoutAnApplicationIdTheRequestCarriesNone) {
     rt::setAppInfo({"", "1.0.0"});
     start();
-    ASSERT_EQ(1u, transport->calls().size());
-    EXPECT_EQ(base() + "consent.php?&application_id=none&os=LNX", transport->calls()[0].address);
+    ASSERT_EQ(1u, consentCalls().size());
+    EXPECT_EQ(base() + "consent.php?&application_id=none&os=LNX", consentCalls()[0].address);
 }
 
 TEST_F(PrivacyFacade, TheBuiltInDataAppliesAtTheHundredAndFiftyFirstTickWithoutAnAnswer) {
@@ -135,7 +137,7 @@ TEST_F(PrivacyFacade, TheBuiltInDataAppliesAtTheHundredAndFiftyFirstTickWithoutA
     ASSERT_TRUE(p.appliedData());
     EXPECT_EQ(privacy::CtrlEU::BUILT_IN_DATA, *p.appliedData());
     EXPECT_EQ(1, closed);
-    EXPECT_TRUE(transport->calls()[0].cancelled);
+    EXPECT_TRUE(consentCalls()[0].cancelled);
     step(300);
     EXPECT_EQ(1, closed);
     EXPECT_EQ(0, loaded);
@@ -223,12 +225,12 @@ TEST_F(PrivacyFacade, AfterAgreementTheStoredDataAppliesWithoutARequest) {
     rt::LogCapture log;
     auto& p = start();
     EXPECT_EQ(1, closed);  // the stored data's goto=game, inside init
-    EXPECT_TRUE(transport->calls().empty());
+    EXPECT_TRUE(consentCalls().empty());
     EXPECT_TRUE(log.contains("[ccccccccccccccccccccc LOADPOPUPSETTINGS]:"));
     EXPECT_EQ(1, p.btnMainConsent()->scaleX());
     EXPECT_EQ("DE", p.getGlobalValue("str_country").toString());
     step(200);
-    EXPECT_TRUE(transport->calls().empty());
+    EXPECT_TRUE(consentCalls().empty());
 }
 
 TEST_F(PrivacyFacade, TheCallbackCarriesTheStoreEncodedWhereItWouldChangeTheQuery) {
@@ -377,7 +379,11 @@ TEST_F(PrivacyFacade, AgainstTheStandInTheSamplePopupsShowAndTheCallbackIsLogged
 
     std::vector<nlohmann::json> lines;
     std::ifstream f(logFile);
-    for (std::string line; std::getline(f, line);) lines.push_back(nlohmann::json::parse(line, nullptr, false));
+    for (std::string line; std::getline(f, line);) {
+        auto j = nlohmann::json::parse(line, nullptr, false);
+        if (j.is_object() && j.value("event", "") == "consent-privacy-page") continue;  // the privacy text panel's
+        lines.push_back(j);
+    }
     ASSERT_EQ(2u, lines.size());
     EXPECT_EQ("consent-popup-data", lines[0]["event"]);
     EXPECT_EQ("consent-callback", lines[1]["event"]);

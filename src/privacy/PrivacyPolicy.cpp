@@ -1,5 +1,10 @@
 #include "privacy/PrivacyPolicy.h"
 
+#include "library/PrivacyPanelSymbols.h"
+#include "privacy/BtnConfig.h"
+#include "privacy/CookieBarGate.h"
+#include "privacy/PolicyPanel.h"
+
 #include "runtime/BuildSettings.h"
 #include "runtime/Events.h"
 #include "runtime/Log.h"
@@ -22,7 +27,10 @@ const rt::ListenerKey& appKey() {
 
 PrivacyPolicy& PrivacyPolicy::INS() {
     auto& p = holder();
-    if (!p) p = rt::create<PrivacyPolicy>();
+    if (!p) {
+        p = rt::create<PrivacyPolicy>();
+        p->startPanel();
+    }
     return *p;
 }
 
@@ -31,11 +39,14 @@ void PrivacyPolicy::resetForTests() {
         p->closeRequest();
         if (p->callback_) p->callback_->close();
         if (p->engine_ && p->engine_->parent()) p->engine_->parent()->removeChild(p->engine_.get());
+        p->hide();
+        p->hideBar();
+        p->panel_->disposeLoading();
     }
     holder().reset();
 }
 
-PrivacyPolicy::PrivacyPolicy() {
+PrivacyPolicy::PrivacyPolicy() : rt::MovieClip(library::mcPolicyTimeline()) {
     // The answers given so far are kept when the app goes to the background or closes.
     auto& app = rt::NativeApplication::instance();
     for (const char* type : {rt::Event::DEACTIVATE, rt::Event::EXITING}) {
@@ -52,6 +63,26 @@ PrivacyPolicy::~PrivacyPolicy() {
     if (callback_) callback_->close();
 }
 
+// --- The privacy text panel and the EU cookie bar ---
+
+void PrivacyPolicy::startPanel() {
+    if (panel_) return;
+    cookieBar_ = std::make_unique<CookieBarGate>(*this);
+    panel_ = std::make_shared<PolicyPanel>(*this, platform_.applicationID, platform_.platformOS);
+    panel_->start();
+}
+
+void PrivacyPolicy::show(rt::DisplayObject& container) { panel_->show(container); }
+void PrivacyPolicy::hide() { panel_->hide(); }
+void PrivacyPolicy::disposeScrolling() { panel_->disposeScrolling(); }
+void PrivacyPolicy::disposeLoading() { panel_->disposeLoading(); }
+void PrivacyPolicy::watchRootFrame(const std::shared_ptr<rt::MovieClip>& root) { panel_->watchRoot(root); }
+void PrivacyPolicy::EUzone(const std::shared_ptr<rt::DisplayObjectContainer>& root, double barHeight) {
+    cookieBar_->EUzone(root, barHeight);
+}
+void PrivacyPolicy::hideBar() { cookieBar_->hideBar(); }
+void PrivacyPolicy::saveAgree() { cookieBar_->saveAgree(); }
+
 // --- init and the popup data ---
 
 void PrivacyPolicy::init(const std::shared_ptr<rt::DisplayObjectContainer>& root, int stgW, int stgH) {
@@ -64,6 +95,10 @@ void PrivacyPolicy::init(const std::shared_ptr<rt::DisplayObjectContainer>& root
             if (allFormsClosedFun) allFormsClosedFun();
         };
         engine_->hooks.callbackToServer = [this](bool check) { makeCallbackToServer(check); };
+        engine_->hooks.showPrivacy = [this] {
+            if (engine_) show(*engine_);
+        };
+        engine_->hooks.consentPressed = [] { BtnConfig::consentPressed(); };
     }
     if (root) root->addChild(engine_);
     double scale = stgH > 0 ? stgH / 768.0 : 1.0;

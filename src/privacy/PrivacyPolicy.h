@@ -25,6 +25,10 @@ class DisplayObjectContainer;
 
 namespace privacy {
 
+class PolicyPanel;
+class CookieBarGate;
+class PrivacyBottomBar;
+
 class PrivacyPolicy : public rt::MovieClip {
 public:
     static constexpr int POPUP_DATA_WAIT = 150;  // frame ticks
@@ -56,6 +60,20 @@ public:
     std::shared_ptr<rt::MovieClip> btnMainPrivacy() const;
     std::shared_ptr<rt::MovieClip> btnMainConsent() const;
 
+    // The privacy text panel (this clip, library symbol McPolicy).
+    void show(rt::DisplayObject& container);
+    void hide();
+    void disposeScrolling();
+    void disposeLoading();
+    // The EU cookie bar.
+    void EUzone(const std::shared_ptr<rt::DisplayObjectContainer>& root, double barHeight = 0);
+    void hideBar();
+    void saveAgree();
+    // From now on the privacy text's retries stop once the root shows another frame.
+    void watchRootFrame(const std::shared_ptr<rt::MovieClip>& root);
+    PolicyPanel& panel() const { return *panel_; }
+    CookieBarGate& cookieBar() const { return *cookieBar_; }
+
     const PlatformPrivacy& platform() const { return platform_; }
     const std::shared_ptr<CtrlEU>& engine() const { return engine_; }
     // The data text applied in this run (none until one is).
@@ -74,7 +92,11 @@ private:
     void closeRequest();
     void saveStore(rt::Event&);
 
+    void startPanel();
+
     PlatformPrivacy platform_;
+    std::shared_ptr<PolicyPanel> panel_;
+    std::unique_ptr<CookieBarGate> cookieBar_;
     std::shared_ptr<CtrlEU> engine_;
     std::weak_ptr<rt::DisplayObjectContainer> root_;
     std::optional<std::string> applied_;

@@ -9,6 +9,7 @@
 #include "consent/BootUpGetters.h"
 #include "extensions/AppServices.h"
 #include "extensions/Extensions.h"
+#include "privacy/BtnConfig.h"
 #include "privacy/PlatformPrivacy.h"
 #include "privacy/PrivacyPolicy.h"
 #include "privacy/ValueStore.h"
@@ -144,8 +145,8 @@ int BootUp::agree() const {
 
 std::optional<std::string> BootUp::os() const { return text("str_os"); }
 
-void BootUp::addConfigBtn(rt::DisplayObjectContainer&) {
-    // The settings menu clip is not part of this build yet: the slot stays empty.
+void BootUp::addConfigBtn(rt::DisplayObjectContainer& host) {
+    if (auto mount = privacy::BtnConfig::makeMount()) host.addChild(mount);
 }
 
 void BootUp::log_trace(const std::string& msg) { rt::log("[BootUp] " + msg); }
