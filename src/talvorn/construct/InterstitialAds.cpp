@@ -330,14 +330,26 @@ void InterstitialAds::View::display() {
         TalVorn::DISPACHER().dispatchEvent(e);
         return;
     }
-    if (!screenShotBmd_) {
-        screenShotBmd_ = std::make_shared<rt::BitmapData>(rt::Stage::DESIGN_WIDTH, rt::Stage::DESIGN_HEIGHT, false,
-                                                          0xFF000000);
-        screenShot_ = std::make_shared<rt::Bitmap>(screenShotBmd_, true);
-        screenShot_->name = "interstitialScreenShot";
+    // The screenshot is made at the screen's pixel size (the design size when the screen is
+    // larger than a bitmap can be), so that it shows 1:1, as sharp and as cheap as can be.
+    int shotW = stage->fullScreenWidth(), shotH = stage->fullScreenHeight();
+    if (shotW <= 0 || shotH <= 0 || shotW > rt::BitmapData::MAX_SIDE || shotH > rt::BitmapData::MAX_SIDE) {
+        shotW = rt::Stage::DESIGN_WIDTH;
+        shotH = rt::Stage::DESIGN_HEIGHT;
     }
+    if (!screenShotBmd_ || screenShotBmd_->width() != shotW || screenShotBmd_->height() != shotH) {
+        screenShotBmd_ = std::make_shared<rt::BitmapData>(shotW, shotH, false, 0xFF000000);
+        if (!screenShot_) {
+            screenShot_ = std::make_shared<rt::Bitmap>(screenShotBmd_, true);
+            screenShot_->name = "interstitialScreenShot";
+        }
+        screenShot_->bitmapData = screenShotBmd_;
+    }
+    double sx = double(shotW) / rt::Stage::DESIGN_WIDTH, sy = double(shotH) / rt::Stage::DESIGN_HEIGHT;
+    screenShot_->setScaleX(1 / sx);
+    screenShot_->setScaleY(1 / sy);
     screenShotBmd_->fillRect(screenShotBmd_->rect(), 0xFF000000);
-    screenShotBmd_->draw(*stage);
+    screenShotBmd_->draw(*stage, rt::Matrix::scaling(sx, sy));
     arrUnvisibleDsp_.clear();
     for (int i = stage->numChildren(); i-- > 0;) {
         auto child = stage->getChildAtShared(i);
