@@ -44,7 +44,6 @@ void BM_InterstitialArrivalFrame(benchmark::State& state) {
     rt::HttpClient::get().setTransport(transport);
     const std::string base = "https://tv.test/images/uploads/";
     transport->route("GET", base + "creative_177.png", rt::TestTransport::Reply::bytes(picture(1020, 432, false)));
-    transport->route("GET", base + "frame_177.png", rt::TestTransport::Reply::bytes(picture(1020, 432, true)));
 
     // A game screen under it: a few hundred shapes.
     auto game = std::make_shared<rt::Sprite>();
@@ -63,8 +62,8 @@ void BM_InterstitialArrivalFrame(benchmark::State& state) {
             {"frame_template",
              {{"fill_width", 90}, {"fill_height", 90}, {"x_align", "center"}, {"y_align", "center"},
               {"btn_close_x", 97}, {"btn_close_y", 5}, {"bg_color", 0x3B1F5C}, {"bg_alpha", 80},
-              {"pic_frame", {base + "frame_177.png"}}, {"pic_btn_close", "default"},
-              {"additional_elements", {{{"type", "bmp"}, {"bmd", "ads_default"}, {"xi", 6}, {"yi", 9}}}}}}};
+              {"pic_frame", "default"}, {"pic_btn_close", "default"},
+              {"additional_elements", {{{"type", "bmp"}, {"bmd", "ads_default"}, {"xi", 4}, {"yi", 6}, {"width", 128}, {"height", 64}}}}}}};
         ads.newGamesListFromServer(&data);
         rt::Runtime::get().stepFrames(3);
 
@@ -94,7 +93,12 @@ void BM_InterstitialArrivalFrame(benchmark::State& state) {
             cairo_surface_flush(surf);
             benchmark::ClobberMemory();
         }
-        if (const char* out = std::getenv("TARDIMO_BENCH_PNG")) cairo_surface_write_to_png(surf, out);
+        if (const char* out = std::getenv("TARDIMO_BENCH_PNG")) {
+            // The advert as it stands once arrived.
+            for (int i = 0; i < 100; ++i) view.onFrame();
+            render();
+            cairo_surface_write_to_png(surf, out);
+        }
         cairo_surface_destroy(surf);
     }
     rt::HttpClient::get().setTransport(nullptr);
