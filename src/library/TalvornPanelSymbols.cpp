@@ -87,7 +87,7 @@ Def rowTimeline() {
     auto ico = artClip({});
     ico->place(named("skeleton", [] { return art(kDir + "skeleton.svg"); }));
     auto featured = artClip({"row.svg#badge"});
-    featured->place(fieldAt("txt", {78, 30, 20, 0xFFFFFF}, 234, -4));
+    featured->place(keyed(fieldAt("txt", {78, 30, 20, 0xFFFFFF}, 0, 0), {key(1, 142, 0, 1, 1, -10, false)}));
     auto install = artClip({"row.svg#install"});
     install->place(fieldAt("txt", {210, 52, 32, 0xFFFFFF, "center", 0x2E9A2E}, 863, 29));
     auto d = timeline();
