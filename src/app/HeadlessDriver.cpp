@@ -246,6 +246,12 @@ bool houseInterstitial(Turn& t) {
     return true;
 }
 
+// Opens the more-games panel over the stage, as the more-games button does.
+bool moreGames(Turn& t) {
+    talvorn::TalVorn::showMoreGamesApp(&t.stage);
+    return true;
+}
+
 bool quit(Turn& t) {
     t.quit = true;
     return true;
@@ -272,6 +278,7 @@ const Verb kVerbs[] = {
     {"dump", 1, {Arg::Text}, dump},
     {"settle", 0, {}, settle},
     {"house-interstitial", 0, {}, houseInterstitial},
+    {"more-games", 0, {}, moreGames},
     {"quit", 0, {}, quit},
 };
 

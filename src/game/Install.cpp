@@ -11,6 +11,7 @@
 #include "library/ToolSceneSymbols.h"
 #include "localization/McComboBox.h"
 #include "talvorn/construct/InterstitialAds.h"
+#include "talvorn/construct/MoreGamesInstall.h"
 
 namespace game {
 
@@ -22,6 +23,7 @@ RootSceneFactory install() {
     registerPaintSymbols();  // the makeup cursor, over the screens' stand-in
     localization::McComboBox::install();  // the language selector of the game catalogue
     talvorn::installInterstitialAds();  // the cross-promotion client's house interstitial
+    talvorn::construct::installPanelAndBanner();  // the more-games panel, the banner and its placed clip
     return []() -> rt::DisplayObjectPtr { return rt::create<RootScene>(library::rootTimeline()); };
 }
 
