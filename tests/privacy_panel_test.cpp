@@ -11,7 +11,9 @@
 #include <thread>
 
 #include "app/HeadlessDriver.h"
+#include "extensions/Extensions.h"
 #include "extensions/Process.h"
+#include "extensions/UrlOpener.h"
 #include "library/Library.h"
 #include "library/PrivacyPanelSymbols.h"
 #include "privacy/BtnConfig.h"
@@ -694,6 +696,41 @@ TEST_F(CookieBarTest, TheRetriesStopWhenTheRootGivenToEUzoneChangesFrame) {
 
 }  // namespace
 
+
+// A tap on a web link of the text opens it in the browser; a drag that starts on it, and
+// links of other kinds, only scroll.
+TEST_F(ShownPanelTest, ATapOnAWebLinkOpensItAndADragOnItOnlyScrolls) {
+    auto opener = std::make_shared<extensions::TestUrlOpener>();
+    extensions::installUrlOpener(opener);
+    std::string lines;
+    for (int i = 0; i < 200; ++i) lines += "line " + std::to_string(i) + "<br>";
+    panel().updText("<body><a href=\"https://example.org/privacy\">PRIVACY LINK TEXT</a><br>"
+                    "<a href=\"javascript:alert(1)\">SCRIPT LINK TEXT</a><br>" + lines + std::string(3000, 'z') + "</body>",
+                    true);
+    auto at = [&](const std::string& label) {
+        auto box = field().getCharBoundaries(int(field().text().find(label)) + 2);
+        EXPECT_TRUE(box.has_value()) << label;
+        return field().localToGlobal({box->x + box->width / 2, box->y + box->height / 2});
+    };
+    rt::Point p = at("PRIVACY LINK TEXT");
+    auto tap = [&](rt::Point from, double toY) {
+        rt::stage().pointerMove(from.x, from.y);
+        rt::stage().pointerDown(from.x, from.y);
+        step();
+        rt::stage().pointerMove(from.x, toY);
+        step();
+        rt::stage().pointerUp(from.x, toY);
+        step();
+    };
+    tap(p, p.y);
+    EXPECT_EQ(std::vector<std::string>{"open https://example.org/privacy"}, opener->calls);
+    double y = field().y();
+    p = at("PRIVACY LINK TEXT");
+    tap(p, p.y - 200);  // a drag from the link scrolls
+    EXPECT_NE(y, field().y());
+    EXPECT_EQ(1u, opener->calls.size()) << "a drag opens nothing";
+    extensions::resetForTests();
+}
 
 TEST_F(ShownPanelTest, ThePointerFindsTheTextNotTheCloseButton) {
     auto* t = rt::stage().pointerTargetAt(300, 500);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "extensions/Extensions.h"
+#include "extensions/UrlOpener.h"
 #include "privacy/PolicyText.h"
 #include "runtime/BuildSettings.h"
 #include "runtime/Log.h"
@@ -217,9 +219,29 @@ void PolicyPanel::onPress(rt::Event& e) {
         }
     }
     pressed_ = true;
+    pressY_ = lastY_;
+    pressedLink_.clear();
+    if (auto* tf = field(); tf && e.target == tf) {
+        auto& me = static_cast<rt::MouseEvent&>(e);
+        if (auto local = tf->globalToLocal({me.stageX, me.stageY})) {
+            std::string address = tf->linkAt(local->x, local->y);
+            if (address.rfind("https://", 0) == 0 || address.rfind("http://", 0) == 0) pressedLink_ = address;
+        }
+    }
 }
 
-void PolicyPanel::onRelease(rt::Event&) { pressed_ = false; }
+// A press that ends where it began on a web link of the text opens it in the browser; a drag
+// only scrolls.
+void PolicyPanel::onRelease(rt::Event&) {
+    bool wasPressed = pressed_;
+    pressed_ = false;
+    std::string link = std::move(pressedLink_);
+    pressedLink_.clear();
+    auto stage = stage_.lock();
+    if (!wasPressed || link.empty() || !stage || std::abs(int(stage->mouseY()) - pressY_) > LINK_TAP_SLOP) return;
+    auto opener = extensions::urlOpener();
+    if (opener && extensions::urlOpenable(link)) opener->open(link);
+}
 
 void PolicyPanel::onScroll(rt::Event&) {
     if (!attached_ || !pressed_) return;

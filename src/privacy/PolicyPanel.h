@@ -28,6 +28,7 @@ public:
     static constexpr int MAX_RETRIES = 5;
     static constexpr double PLEASE_CONNECT_SIZE = 35;
     static constexpr unsigned LINK_COLOR = 0xFF9715;
+    static constexpr int LINK_TAP_SLOP = 10;  // stage pixels a tap on a link may move
     static constexpr double THUMB_TOP = -260;
     static constexpr double THUMB_RUN = 555;
 
@@ -79,6 +80,8 @@ private:
     int end_ = 0;
     bool pressed_ = false;
     int lastY_ = 0;
+    int pressY_ = 0;            // where a press began, to tell a tap on a link from a drag
+    std::string pressedLink_;   // the web address under that press, or ""
     bool attached_ = false;
     int countdown_ = RETRY_TICKS;
     int retries_ = 0;
