@@ -47,6 +47,7 @@ class ShowScreen;
 class FacePaint;
 class ItemPanel;
 class ToolScenes;
+class ServiceHooks;
 
 class RootScene : public rt::MovieClip {
 public:
@@ -180,10 +181,15 @@ public:
     virtual void toolSceneASetUp();
     virtual void toolSceneBSetUp();
     // Ads, cross-promotion, rating.
-    virtual void ratingPoint() {}          // first step of every title visit
-    virtual void interstitialPoint(std::function<void()> continueGame) { continueGame(); }
-    virtual void houseInterstitialPoint() {}  // first step of the show frame
-    virtual void btnLinkHandler(rt::Event& e) {}  // the more-games link
+    // These forward to `hooks` (ServiceHooks.cpp).
+    virtual void ratingPoint();            // first step of every title visit
+    virtual void interstitialPoint(std::function<void()> continueGame);
+    virtual void houseInterstitialPoint();  // first step of the show frame
+    virtual void btnLinkHandler(rt::Event& e);  // the more-games link
+    void talvornMoreGames();                    // the more-games panel
+    // The game's side of the services (made on first use).
+    std::shared_ptr<ServiceHooks> hooks;
+    ServiceHooks& serviceHooks();
     // The settings-menu button, added into its slot by the start-up orchestrator.
     virtual void addSettingsButton(rt::DisplayObjectContainer& slot) {}
 
