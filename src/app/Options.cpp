@@ -37,6 +37,8 @@ std::string usage() {
            "  --services URL         the base address of the consent and cross-promotion services\n"
            "                         for this run (https; plain http only to 127.0.0.1, ::1,\n"
            "                         localhost), e.g. the stand-in tardimo-services\n"
+           "  --quick-start          start on the title at once, without the start-up road (no\n"
+           "                         privacy popups, consent steps, services or preloader)\n"
            "  --help                 show this help\n"
            "  --version              show the version\n"
            "\n"
@@ -45,6 +47,7 @@ std::string usage() {
 
 std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error) {
     Options o;
+    o.startUpRoad = true;
     // The value of an option is the next argument, unless that is an option itself.
     auto need = [&](size_t& i, const std::string& flag) -> std::optional<std::string> {
         if (i + 1 >= args.size()) {
@@ -63,6 +66,7 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
         else if (a == "--version") o.version = true;
         else if (a == "--headless") o.headless = true;
         else if (a == "--verbose") o.verbose = true;
+        else if (a == "--quick-start") o.startUpRoad = false;
         else if (a == "--device") {
             auto v = need(i, a);
             if (!v) return std::nullopt;

@@ -18,6 +18,9 @@ struct Options {
     bool verbose = false;            // the terminal also shows the lines logged every frame
     std::string services;            // base address of the services for this run; empty: the build's
     std::optional<extensions::ExtensionScript> extensions;  // --extensions FILE, read and checked
+    // The shipped start (the start-up road, the privacy popups and the preloader); the command
+    // line turns it on unless --quick-start. Off, the game starts on the title at once.
+    bool startUpRoad = false;
     bool help = false;
     bool version = false;
 };

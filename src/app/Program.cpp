@@ -2,14 +2,21 @@
 
 #include <cairo.h>
 
-#include "app/TemporaryCrossPromotionStart.h"
+#include "consent/AdId.h"
+#include "consent/AdvertConsent.h"
 #include "extensions/Extensions.h"
+#include "game/RootScene.h"
+#include "privacy/PrivacyPolicy.h"
 #include "runtime/CairoPtr.h"
 #include "runtime/Device.h"
 #include "runtime/Log.h"
 #include "runtime/Runtime.h"
 #include "runtime/Storage.h"
 #include "runtime/TextField.h"
+#include "startup/BootUp.h"
+#include "startup/PreloaderActive.h"
+#include "talvorn/TalVorn.h"
+#include "talvorn/utils/AppGroup.h"
 
 namespace app {
 
@@ -58,10 +65,18 @@ void startProgram(const Options& o) {
     for (const char* type : {rt::Event::DEACTIVATE, rt::Event::EXITING})
         rt::NativeApplication::instance().addEventListener(type, {&flushOwner, "flushStores"},
                                                            [](rt::Event&) { rt::LocalStore::flushAll(); }, -1000);
+    // A fresh start: nothing of an earlier run's services is kept.
+    startup::BootUp::resetForTests();
+    privacy::PrivacyPolicy::resetForTests();
+    consent::AdvertConsent::resetForTests();
+    consent::AdId::resetForTests();
+    talvorn::TalVorn::resetForTests();
+    talvorn::AppGroup::resetForTests();
+    startup::PreloaderActive::INS().reset();
+    game::RootScene::setStartUpRoad(o.startUpRoad);
     rt::DisplayObjectPtr root = rootFactory() ? rootFactory()() : nullptr;
     if (!root) root = placeholderScene();
     rt::stage().addChild(root);
-    startCrossPromotionUntilStartUpRoadExists(o);
 }
 
 bool writeScreenshot(const std::string& path) {

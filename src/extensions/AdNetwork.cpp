@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "extensions/AdNetworkConsentDialog.h"
+#include "extensions/AdNetworkTestAds.h"
 #include "extensions/AppServices.h"
 #include "extensions/FormState.h"
 #include "runtime/Device.h"
@@ -120,6 +121,13 @@ void FullScreenAd::show() {
             return;
         }
         ad.send(AdEvent::SHOWED);
+        if (ad.presenter && ad.generation_ == gen) {
+            try {
+                ad.presenter(ad, true);
+            } catch (const std::exception& e) {
+                rt::log(std::string(kLog) + "the ad could not be drawn: " + e.what());
+            }
+        }
         if (ad.script.dismissFrames >= 0 && ad.generation_ == gen) {
             runFor(ad, When::AfterFrames, ad.script.dismissFrames, [gen](rt::EventDispatcher& s) {
                 auto& a = static_cast<FullScreenAd&>(s);
@@ -134,6 +142,13 @@ void FullScreenAd::dismiss(bool rewardEarned) {
     state_ = State::Idle;
     ++generation_;
     if (record_) record_(std::string(adFormatName(format_)) + " dismissed");
+    if (presenter) {
+        try {
+            presenter(*this, false);
+        } catch (const std::exception& e) {
+            rt::log(std::string(kLog) + "the ad could not be taken away: " + e.what());
+        }
+    }
     if (rewarded(format_) && rewardEarned) send(AdEvent::REWARD);
     send(AdEvent::DISMISSED);
 }
@@ -153,6 +168,7 @@ void BannerView::load(const AdRequest& request) {
         AdEvent e(outcome == Outcome::Success ? AdEvent::LOADED : AdEvent::ERROR);
         if (outcome == Outcome::Success) {
             b.loaded_ = true;
+            if (b.changed) b.changed(b);
         } else {
             e.errorCode = b.script.errorCode;
             e.errorMessage = "No fill.";
@@ -161,21 +177,32 @@ void BannerView::load(const AdRequest& request) {
     });
 }
 
+void BannerView::setViewParams(const AdViewParams& p) {
+    params_ = p;
+    if (changed) changed(*this);
+}
+
 void BannerView::show() {
     if (record_) record_("banner show");
-    if (!destroyed_) visible_ = true;
+    if (destroyed_) return;
+    visible_ = true;
+    if (changed) changed(*this);
 }
 
 void BannerView::hide() {
     if (record_) record_("banner hide");
+    if (destroyed_) return;
     visible_ = false;
+    if (changed) changed(*this);
 }
 
 void BannerView::destroy() {
     if (record_) record_("banner destroy");
+    if (destroyed_) return;
     destroyed_ = true;
     loaded_ = visible_ = false;
     ++generation_;
+    if (changed) changed(*this);
 }
 
 int BannerView::widthInPixels() const {
@@ -369,6 +396,7 @@ std::shared_ptr<FullScreenAd> ScriptedAdNetwork::makeAd(AdFormat format) {
     calls.push_back(std::string("create ") + adFormatName(format));
     if (!supports(format)) return nullptr;
     auto ad = std::make_shared<FullScreenAd>(format, script.format(format), recorder());
+    adMade(*ad);
     std::erase_if(ads_, [](const std::weak_ptr<FullScreenAd>& w) { return w.expired(); });
     ads_.push_back(ad);
     return ad;
@@ -378,6 +406,7 @@ std::shared_ptr<BannerView> ScriptedAdNetwork::createBannerView() {
     calls.push_back("create banner");
     if (!supports(AdFormat::Banner)) return nullptr;
     auto view = std::make_shared<BannerView>(script.banner, recorder());
+    bannerMade(*view);
     std::erase_if(banners_, [](const std::weak_ptr<BannerView>& w) { return w.expired(); });
     banners_.push_back(view);
     return view;
@@ -490,6 +519,17 @@ void SimulatedAdNetwork::removeConsentForm() {
     std::shared_ptr<AdNetworkConsentDialog> dialog = std::move(dialog_);
     if (dialog->parent()) dialog->parent()->removeChild(dialog.get());
     rt::setTimeout([dialog]() {}, 0);
+}
+
+void SimulatedAdNetwork::adMade(FullScreenAd& ad) {
+    ad.presenter = [](FullScreenAd& shown, bool showing) {
+        if (showing) TestInterstitialView::present(shown);
+        else TestInterstitialView::removeFor(shown);
+    };
+}
+
+void SimulatedAdNetwork::bannerMade(BannerView& view) {
+    view.changed = [](BannerView& v) { TestBannerView::update(v); };
 }
 
 // ---------------------------------------------------------------- test form

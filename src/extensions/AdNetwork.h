@@ -6,8 +6,10 @@
 // Every form is a ScriptedAdNetwork: one engine whose answers follow its `script`.
 // Desktop form: unsupported (isSupported false, no ad objects, the consent platform
 // unsupported).
-// Simulated phone: ads load after `loadFrames` frames and a shown ad ends by itself after
-// `dismissFrames` frames (the full-screen ad view comes later; dismiss() ends it by hand).
+// Simulated phone: ads load after LOAD_FRAMES frames. A shown interstitial or rewarded ad is
+// a full-screen view on top of the stage, marked "Test ad", with a close button
+// (AdNetworkTestAds.h); it also ends by itself after DISMISS_FRAMES frames. A shown banner is
+// a test banner at the top or bottom of the stage.
 // The consent platform says the GDPR applies; the status starts "required" and what the
 // player chose is kept under the data root. Its form is a dialog drawn on the stage
 // (AdNetworkConsentDialog) that writes the IABTCF_* keys into the platform's default shared
@@ -140,6 +142,9 @@ public:
     void dismiss(bool rewardEarned = true);
 
     AdFormatScript script;
+    // Told when the ad begins to show (after SHOWED) and when it stops (before DISMISSED):
+    // where a form draws the ad.
+    std::function<void(FullScreenAd&, bool showing)> presenter;
 
 private:
     enum class State { Idle, Loading, Loaded, Showing };
@@ -168,7 +173,7 @@ public:
     const std::string& adUnitId() const { return unitId_; }
     void setAdSize(AdSize size) { size_ = size; }
     AdSize adSize() const { return size_; }
-    void setViewParams(const AdViewParams& p) { params_ = p; }
+    void setViewParams(const AdViewParams& p);
     const AdViewParams& viewParams() const { return params_; }
     // LOADED or ERROR follows; a destroyed view does nothing.
     void load(const AdRequest& request);
@@ -186,6 +191,9 @@ public:
     void close();
 
     AdFormatScript script;
+    // Told after every change of what the view shows (loaded, shown, hidden, moved,
+    // destroyed): where a form draws the banner.
+    std::function<void(BannerView&)> changed;
 
 private:
     Record record_;
@@ -298,6 +306,9 @@ public:
     bool consentFormShowing() const { return formShowing_; }
 
 protected:
+    // A new ad object or banner view, before the caller gets it.
+    virtual void adMade(FullScreenAd&) {}
+    virtual void bannerMade(BannerView&) {}
     // The consent status kept between runs; none on a first run.
     virtual std::optional<int> keptConsentStatus() const { return keptStatus_; }
     virtual void keepConsentStatus(std::optional<int> status) { keptStatus_ = status; }
@@ -334,7 +345,7 @@ class AdNetworkConsentDialog;
 class SimulatedAdNetwork final : public ScriptedAdNetwork {
 public:
     static constexpr int LOAD_FRAMES = 15;
-    static constexpr int DISMISS_FRAMES = 60;
+    static constexpr int DISMISS_FRAMES = 150;
     // The phone's defaults: loads after LOAD_FRAMES, shown ads end after DISMISS_FRAMES.
     static AdNetworkScript phoneScript();
 
@@ -350,6 +361,8 @@ protected:
     void removeTcfKeys() override;
     void presentConsentForm(bool privacyOptions) override;
     void removeConsentForm() override;
+    void adMade(FullScreenAd& ad) override;
+    void bannerMade(BannerView& view) override;
 
 private:
     std::shared_ptr<AdNetworkConsentDialog> dialog_;

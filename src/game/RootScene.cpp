@@ -8,6 +8,7 @@
 #include "game/FacePaint.h"
 #include "game/ItemPanel.h"
 #include "game/Outfit.h"
+#include "game/Preloader.h"
 #include "game/ShowScreen.h"
 #include "game/GameSounds.h"
 #include "game/ToolScenes.h"
@@ -45,6 +46,10 @@ RootScene::RootScene(std::shared_ptr<const rt::TimelineDef> def) : rt::MovieClip
     paint = std::make_shared<FacePaint>(*this);
     panel = std::make_shared<ItemPanel>(*this);
     tools = std::make_shared<ToolScenes>(*this);
+    preloader = std::make_shared<Preloader>(*this);
+    // A new root is a new run: the start frame's preloader phase is up.
+    preloaderActive.reset();
+    preloaderActive.setPreloader(true);
     using Script = void (RootScene::*)();
     const std::pair<int, Script> scripts[] = {
         {FRAME_START, &RootScene::frame1Script},     {FRAME_TITLE, &RootScene::frame2Script},
@@ -166,18 +171,40 @@ void RootScene::onPollTick(rt::Event&) {
 
 // ---- Frame scripts ---------------------------------------------------------------------
 
+namespace {
+bool& startUpRoadOn() {
+    static bool on = false;
+    return on;
+}
+}  // namespace
+
+void RootScene::setStartUpRoad(bool on) { startUpRoadOn() = on; }
+bool RootScene::startUpRoad() { return startUpRoadOn(); }
+
+void RootScene::fitText(std::shared_ptr<rt::TextField> tf, const std::string& key, int maxLine, bool setY,
+                        const std::string& toCase, bool toCenter) {
+    if (locTx) locTx(std::move(tf), key, maxLine, setY, toCase, toCenter);
+}
+
+bool RootScene::resumeDialogUp() const { return false; }
+bool RootScene::inBackground() const { return !rt::NativeApplication::instance().active(); }
+
 void RootScene::frame1Script() {
     stop();
     if (auto* panel = getChildByName("bar_content")) bar_content = std::dynamic_pointer_cast<rt::MovieClip>(panel->self());
+    if (startUpRoad()) {
+        preloader->frame1Script();
+        return;
+    }
     catalogue();
     talvornInterstitial = false;
     TalVornOutClick = false;
-    preloaderActive = true;
+    preloaderActive.setPreloader(true);
     startPreloader();
 }
 
 void RootScene::startGame() {
-    preloaderActive = false;
+    preloaderActive.setPreloader(false);
     play();
 }
 

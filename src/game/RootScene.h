@@ -19,12 +19,15 @@
 // the virtual seams further down; here they do nothing, and the screens still play through.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "library/ScreenSymbols.h"
 #include "runtime/MovieClip.h"
 #include "runtime/Value.h"
+#include "startup/GameRoot.h"
+#include "startup/PreloaderActive.h"
 
 namespace rt {
 class TextField;
@@ -48,8 +51,9 @@ class FacePaint;
 class ItemPanel;
 class ToolScenes;
 class ServiceHooks;
+class Preloader;
 
-class RootScene : public rt::MovieClip {
+class RootScene : public rt::MovieClip, public startup::IGameRoot {
 public:
     // The screens' frames of the library's root timeline.
     using Frames = library::ScreenClips;
@@ -78,13 +82,48 @@ public:
     std::shared_ptr<dialogs::LeaveUi> leaveui;                  // start-up
     std::shared_ptr<dialogs::RateBoxExample> rateBox;           // start-up, where ads are supported
     std::shared_ptr<rt::MovieClip> bar_content;                 // the preloader panel of frame 1
-    rt::Value preloaderActive = true;  // a full-screen phase is up: true/false or 1/0
+    // A full-screen phase is up: the preloader's true/false, or 1 while a phase holds it
+    // (see startup::PreloaderActive: writers take a hold, only the preloader sets its own phase).
+    startup::PreloaderActive& preloaderActive = startup::PreloaderActive::INS();
     bool talvornInterstitial = false;  // a cross-promotion screen is up, or was tapped
     bool TalVornOutClick = false;      // the player left through a cross-promotion tap
     std::vector<int> personArray;      // the outfit: OUTFIT_LEAD, then fifteen item numbers
 
     // Stop every sound (false) or restart the music (true).
-    virtual void activateSound(bool activate);
+    void activateSound(bool activate) override;
+
+    // ---- The root as the services see it ---------------------------------------------------
+    std::shared_ptr<rt::MovieClip> preloaderPanel() const override { return bar_content; }
+    void fitText(std::shared_ptr<rt::TextField> tf, const std::string& key, int maxLine, bool setY,
+                 const std::string& toCase, bool toCenter) override;
+    std::shared_ptr<ads::AdMobAsV3> adWrapper() const override { return adMob; }
+    std::shared_ptr<dialogs::LeaveUi> leaveDialogs() const override { return leaveui; }
+    bool talvornInterstitialUp() const override { return talvornInterstitial; }
+    void setTalvornInterstitial(bool up) override { talvornInterstitial = up; }
+
+    // ---- Start-up ----------------------------------------------------------------------------
+    // The shipped start: the frame 1 script starts the services and the preloader (the
+    // program's run turns it on). Off, the root plays into the title at once, without services.
+    static void setStartUpRoad(bool on);
+    static bool startUpRoad();
+    // The preloader of the shipped start (made with the root).
+    std::shared_ptr<Preloader> preloader;
+    // The services that the start frame makes; each is a seam filled where its class is built.
+    virtual void makeAdWrapper() {}                        // adMob
+    virtual bool adWrapperSupported() const { return false; }  // adMob's isSupported
+    virtual void makeRateBox(std::optional<std::string> appId) {}  // rateBox, with its inline store view
+    virtual void makeLeaveDialogs() {}                     // leaveui
+    // What holds the game back at the preloader's start check: the resume dialog is up, the
+    // app is in the background (the leave dialogs' flags; without them, the app's activation).
+    virtual bool resumeDialogUp() const;
+    virtual bool inBackground() const;
+    // The cross-promotion client's six events (priority 10 on its DISPACHER).
+    virtual void talMoreAppsClicked(rt::Event& e) {}
+    virtual void talMoreAppsDismissed(rt::Event& e) {}
+    virtual void talBannerClicked(rt::Event& e) {}
+    virtual void talInterstitialsClicked(rt::Event& e) {}
+    virtual void talInterstitialsDismissed(rt::Event& e) {}
+    virtual void talInterstitialsDisplayed(rt::Event& e) {}
 
     // The sounds, the toggles music_mc / music_mc1 and the button effects (made with the root).
     std::shared_ptr<Sounds> sounds;
