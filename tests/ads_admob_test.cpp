@@ -128,6 +128,18 @@ protected:
 
 using Events = std::vector<std::string>;
 
+// Writes a picture of the stage into TARDIMO_ADS_PNG_DIR when it is set, for looking at the art.
+void picture(const std::string& name) {
+    const char* dir = std::getenv("TARDIMO_ADS_PNG_DIR");
+    if (!dir) return;
+    rt::BitmapData bmd(1280, 768, false, 0xFFFFFFFF);
+    cairo_t* cr = cairo_create(bmd.surface());
+    rt::stage().renderTo(cr);
+    cairo_destroy(cr);
+    bmd.markDirty();
+    cairo_surface_write_to_png(bmd.surface(), (std::string(dir) + "/" + name + ".png").c_str());
+}
+
 // ---------------------------------------------------------------- start
 
 TEST_F(AdMobTest, WaitsForConsentThenPreloadsAnInterstitial) {
@@ -343,6 +355,22 @@ TEST_F(AdMobTest, LoadingScreenTimelineAfterADismissal) {
     at(3820);
     EXPECT_TRUE(log.contains("[AdMob] transitionRec doesnt exist")) << "the forced close finds nothing left";
     EXPECT_EQ(0, blackShapesOnStage());
+}
+
+TEST_F(AdMobTest, WithoutLoadingScreenTheBlackShapeFadesAfter900Ms) {
+    auto& w = started();
+    pastStartGuard();
+    w.showInterstitialAd(false);
+    frames(1);
+    auto rec = w.transitionRec();
+    ASSERT_TRUE(onStage(rec));
+    const double t0 = now();
+    w.interstitial->dismiss();
+    ms(890);
+    EXPECT_TRUE(onStage(rec));
+    EXPECT_DOUBLE_EQ(1, rec->alpha());
+    ms(t0 + 1000 + 2 * kFrameMs - now());
+    EXPECT_FALSE(onStage(rec));
 }
 
 TEST_F(AdMobTest, EventsOfEveryPath) {
@@ -814,6 +842,7 @@ TEST_F(SimulatedPhoneAds, LoadingScreenThenATestInterstitialThatClosesAndLetsThe
     EXPECT_TRUE(view->getChildByName(extensions::TestInterstitialView::LABEL_NAME));
     auto* close = view->getChildByName(extensions::TestInterstitialView::CLOSE_NAME);
     ASSERT_TRUE(close);
+    picture("ads-test-interstitial");
     EXPECT_FALSE(wentOn);
     const rt::Point p = close->localToGlobal({0, 0});
     rt::stage().pointerDown(p.x, p.y);
@@ -837,6 +866,7 @@ TEST_F(SimulatedPhoneAds, TestBannerAtTheBottomUntilDestroyed) {
     EXPECT_EQ(banner, rt::stage().getChildAt(rt::stage().numChildren() - 1));
     const rt::Rect r = banner->getRect(&rt::stage());
     EXPECT_NEAR(768, r.y + r.height, 1.5);
+    picture("ads-test-banner");
     wrapper_->setVisibility(false);
     EXPECT_FALSE(banner->parent());
     wrapper_->setVisibility(true);
@@ -849,7 +879,6 @@ TEST_F(SimulatedPhoneAds, TestBannerAtTheBottomUntilDestroyed) {
 // Pictures of the loading screen in a few languages, for looking at the art
 // (TARDIMO_ADS_PNG_DIR names the folder; without it nothing is written).
 TEST_F(AdMobTest, LoadingScreenInSeveralLanguages) {
-    const char* dir = std::getenv("TARDIMO_ADS_PNG_DIR");
     for (const char* lang : {"en", "de", "ru", "ja", "ar", "th"}) {
         SCOPED_TRACE(lang);
         localization::LocalizationGAMETITLE::resetForTests();
@@ -871,12 +900,7 @@ TEST_F(AdMobTest, LoadingScreenInSeveralLanguages) {
         EXPECT_LE(title->textWidth(), title->boxWidth() + 1);
         EXPECT_EQ(0, title->missingGlyphs());
         EXPECT_EQ(0, wait->missingGlyphs());
-        rt::BitmapData bmd(1280, 768, false, 0xFFFFFFFF);
-        cairo_t* cr = cairo_create(bmd.surface());
-        rt::stage().renderTo(cr);
-        cairo_destroy(cr);
-        bmd.markDirty();
-        if (dir) cairo_surface_write_to_png(bmd.surface(), (std::string(dir) + "/ads-loading-" + lang + ".png").c_str());
+        picture(std::string("ads-loading-") + lang);
         wrapper_.reset();
         rt::Runtime::get().reset();
     }

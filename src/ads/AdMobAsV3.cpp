@@ -559,7 +559,7 @@ void AdMobAsV3::onScreenDismissed(rt::Event&) {
             });
         });
     } else {
-        removeTransitionLater(rec);
+        later(_transitionStartDelay, [this, rec]() { removeTransitionLater(rec); });
     }
 }
 

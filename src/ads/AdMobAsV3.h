@@ -214,7 +214,6 @@ private:
     bool _bannerDestroyed = false;
     int _timerLastActivate = 0;
     std::shared_ptr<rt::Timer> timer;
-    bool _timerIsDestroy = false;
     std::shared_ptr<rt::MovieClip> _loadingMc;
     double _frameLoaded = 0, _percentage = 0;
     std::shared_ptr<rt::Shape> _transitionRec;

@@ -85,13 +85,15 @@ void TestInterstitialView::build(bool rewarded) {
     g.drawRoundRect(140, 120, kW - 280, kH - 240, 36);
     g.endFill();
     g.beginFill(0x1A73E8);
-    g.drawRoundRect(140, 120, kW - 280, 110, 36);
-    g.drawRect(140, 190, kW - 280, 40);
+    g.drawRoundRect(140, 120, kW - 280, 130, 36);
+    g.endFill();
+    g.beginFill(0x1A73E8);
+    g.drawRect(140, 200, kW - 280, 50);
     g.endFill();
 
     addChild(badge(24, 24, 1.4));
-    auto title = label("Test ad", 84, 0xFFFFFF, true, kW - 280);
-    title->setPosition(140, 118);
+    auto title = label("Test ad", 64, 0xFFFFFF, true, kW - 280);
+    title->setPosition(140, 132);
     addChild(title);
     auto kind = label(rewarded ? "Simulated rewarded ad" : "Simulated interstitial", 40, 0x202124, true, kW - 280);
     kind->setPosition(140, 290);
