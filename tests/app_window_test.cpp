@@ -101,17 +101,24 @@ TEST_F(WindowLook, TheIconIsTheRoundPortraitOfTheTitle) {
     EXPECT_FALSE(app::windowIcon(0));
 }
 
-TEST_F(WindowLook, BackReachesTheListenersButLeavesNothing) {
+TEST_F(WindowLook, BackReachesTheListenersAndLeavesUnlessCancelled) {
     auto& app = rt::NativeApplication::instance();
     std::vector<unsigned> keys;
+    bool cancel = true;
     int owner = 0;
     app.addEventListener(rt::KeyboardEvent::KEY_DOWN, {&owner, "keys"}, [&](rt::Event& e) {
         keys.push_back(static_cast<rt::KeyboardEvent&>(e).keyCode);
+        if (cancel) e.preventDefault();
     });
     app::windowKey(rt::Keyboard::BACK);
     app::windowKey(rt::Keyboard::MENU);
     EXPECT_EQ((std::vector<unsigned>{rt::Keyboard::BACK, rt::Keyboard::MENU}), keys);
-    EXPECT_FALSE(app.exitRequested()) << "Back quit the game";
+    EXPECT_FALSE(app.exitRequested()) << "a cancelled Back quit the game";
+    cancel = false;
+    app::windowKey(rt::Keyboard::MENU);
+    EXPECT_FALSE(app.exitRequested()) << "Menu quit the game";
+    app::windowKey(rt::Keyboard::BACK);
+    EXPECT_TRUE(app.exitRequested()) << "Back that nobody cancelled is the system's: the app leaves";
 }
 
 }  // namespace

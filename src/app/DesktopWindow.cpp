@@ -117,7 +117,10 @@ rt::SurfacePtr windowIcon(int size) {
     return s;
 }
 
-void windowKey(unsigned keyCode) { rt::NativeApplication::instance().deliverKey(keyCode); }
+void windowKey(unsigned keyCode) {
+    auto& app = rt::NativeApplication::instance();
+    if (!app.deliverKey(keyCode) && keyCode == rt::Keyboard::BACK) app.exit(0);
+}
 
 int runWindow() {
     SdlSession session;

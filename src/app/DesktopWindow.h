@@ -25,8 +25,8 @@ std::string windowTitle();
 // ARGB32; none when the art cannot be drawn.
 rt::SurfacePtr windowIcon(int size);
 
-// A device key pressed in the window goes to the app's listeners. Back leaves nothing: until
-// the game asks before leaving, only closing the window quits.
+// A device key pressed in the window goes to the app's listeners. A Back that no listener
+// cancelled leaves the app, as the system would (the leave dialog cancels it and asks).
 void windowKey(unsigned keyCode);
 
 }  // namespace app
