@@ -28,6 +28,7 @@
 #include "runtime/Runtime.h"
 #include "runtime/Stage.h"
 #include "runtime/Storage.h"
+#include "startup/PreloaderActive.h"
 
 namespace {
 
@@ -71,10 +72,6 @@ protected:
         rec_ = &rt::useRecordingBackend();
         wrapper = std::make_shared<FakeWrapper>();
         attach(hooks(), wrapper);
-        hooks().holdFullScreen = [this]() -> std::function<void()> {
-            ++holds;
-            return [this] { --holds; };
-        };
         hooks().showMoreGames = [this] { calls().push_back("showMoreGamesApp"); };
         hooks().showHouseInterstitial = [this] { calls().push_back("showInterstitialAds"); };
         hooks().noNetwork = [this] { return offline; };
@@ -108,6 +105,12 @@ protected:
         return d.run(*parsed) == 0 ? "" : d.error();
     }
 
+    // Claims of the interstitial points on preloaderActive.
+    static int holds() {
+        int n = 0;
+        for (const auto& o : startup::PreloaderActive::INS().owners()) n += o == "interstitial point";
+        return n;
+    }
     bool musicPlaying() {
         auto& s = *root().sounds;
         return s.myChannel && s.myChannel->playing();
@@ -132,7 +135,6 @@ protected:
     std::filesystem::path dataDir_;
     rt::RecordingBackend* rec_ = nullptr;
     std::shared_ptr<FakeWrapper> wrapper;
-    int holds = 0;
     bool offline = false;
     bool resumeUp = false;
 };
@@ -278,13 +280,13 @@ TEST_F(Hooks, PlayWithASupportedWrapperWaitsForItsFirstAnswerAndGoesOnOnce) {
         EXPECT_EQ(std::vector<std::string>{"showInterstitialAd(true)"}, calls());
         EXPECT_EQ(RootScene::FRAME_TITLE, root().currentFrame());
         EXPECT_FALSE(musicPlaying());
-        EXPECT_EQ(1, holds);
+        EXPECT_EQ(1, holds());
         ASSERT_EQ("", run("tap play_btn; wait 2"));  // a second press while it waits starts nothing
         EXPECT_EQ(1u, calls().size());
         for (const char* a : row.answers) wrapper->answer(a);
         ASSERT_EQ("", run("wait 2"));
         EXPECT_EQ(RootScene::FRAME_INTRO, root().currentFrame());
-        EXPECT_EQ(0, holds);
+        EXPECT_EQ(0, holds());
         EXPECT_TRUE(musicPlaying());
         EXPECT_EQ(clicks + 1, plays("djBtn_sound"));
         EXPECT_FALSE(hooks().interstitialPending());
@@ -310,7 +312,7 @@ TEST_F(Hooks, EndOfToolSceneBWithASupportedWrapperGoesToFaceCareOnce) {
         EXPECT_EQ(clicks + 1, plays("djBtn_sound"));  // the scene's own click, none of the point's
         if (!row.answers.empty()) {
             EXPECT_EQ(RootScene::FRAME_TOOLS_B, root().currentFrame());
-            EXPECT_EQ(1, holds);
+            EXPECT_EQ(1, holds());
         }
         // The first answer goes on to face care; a later one must not move face care on.
         wrapper->answer(row.answers.empty() ? "SCREEN_DISMISSED" : row.answers[0]);
@@ -319,7 +321,7 @@ TEST_F(Hooks, EndOfToolSceneBWithASupportedWrapperGoesToFaceCareOnce) {
         root().nextFrame();
         for (std::size_t i = 1; i < row.answers.size(); ++i) wrapper->answer(row.answers[i]);
         EXPECT_EQ(RootScene::FRAME_DRESS_UP, root().currentFrame());
-        EXPECT_EQ(0, holds);
+        EXPECT_EQ(0, holds());
         EXPECT_EQ(clicks + 1, plays("djBtn_sound"));
     }
 }
@@ -345,8 +347,21 @@ TEST_F(Hooks, WithoutAdSupportOrAdsTheGameGoesOnAtOnce) {
         ASSERT_EQ("", run("tap next_btn2; wait 2"));
         EXPECT_EQ(RootScene::FRAME_FACE_CARE, root().currentFrame());
         EXPECT_TRUE(calls().empty());
-        EXPECT_EQ(0, holds);
+        EXPECT_EQ(0, holds());
     }
+}
+
+TEST_F(Hooks, TheEndOfAnInterstitialPointLeavesAnotherPhasesClaimOnPreloaderActive) {
+    auto& flag = startup::PreloaderActive::INS();
+    ASSERT_FALSE(flag.toBoolean());
+    auto review = flag.hold("in-app review");
+    ASSERT_EQ("", run("tap play_btn; wait 2"));
+    EXPECT_EQ(1.0, flag.value().toNumber());
+    wrapper->answer("FAILED_LOAD");
+    EXPECT_EQ(RootScene::FRAME_INTRO, root().currentFrame());
+    EXPECT_EQ(1.0, flag.value().toNumber());
+    review.release();
+    EXPECT_FALSE(flag.toBoolean());
 }
 
 TEST_F(Hooks, AnAnswerAfterTheRootWasMovedElsewhereDoesNotMoveItAgain) {
@@ -355,7 +370,7 @@ TEST_F(Hooks, AnAnswerAfterTheRootWasMovedElsewhereDoesNotMoveItAgain) {
     root().gotoAndStop(RootScene::FRAME_TOOLS_A);
     wrapper->answer("SCREEN_DISMISSED");
     EXPECT_EQ(RootScene::FRAME_TOOLS_A, root().currentFrame());
-    EXPECT_EQ(0, holds);
+    EXPECT_EQ(0, holds());
     EXPECT_FALSE(hooks().interstitialPending());
 }
 

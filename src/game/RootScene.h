@@ -118,12 +118,12 @@ public:
     virtual bool resumeDialogUp() const;
     virtual bool inBackground() const;
     // The cross-promotion client's six events (priority 10 on its DISPACHER).
-    virtual void talMoreAppsClicked(rt::Event& e) {}
-    virtual void talMoreAppsDismissed(rt::Event& e) {}
-    virtual void talBannerClicked(rt::Event& e) {}
-    virtual void talInterstitialsClicked(rt::Event& e) {}
-    virtual void talInterstitialsDismissed(rt::Event& e) {}
-    virtual void talInterstitialsDisplayed(rt::Event& e) {}
+    virtual void talMoreAppsClicked(rt::Event& e);
+    virtual void talMoreAppsDismissed(rt::Event& e);
+    virtual void talBannerClicked(rt::Event& e);
+    virtual void talInterstitialsClicked(rt::Event& e);
+    virtual void talInterstitialsDismissed(rt::Event& e);
+    virtual void talInterstitialsDisplayed(rt::Event& e);
 
     // The sounds, the toggles music_mc / music_mc1 and the button effects (made with the root).
     std::shared_ptr<Sounds> sounds;

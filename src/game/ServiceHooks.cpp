@@ -2,10 +2,15 @@
 
 #include <utility>
 
+#include "ads/AdMobAsV3.h"
+#include "dialogs/LeaveUi.h"
+#include "dialogs/RateBoxExample.h"
 #include "extensions/Extensions.h"
 #include "game/RootScene.h"
+#include "nnetwork/NNetwork.h"
 #include "runtime/Log.h"
 #include "runtime/Runtime.h"
+#include "startup/PreloaderActive.h"
 #include "talvorn/TalVorn.h"
 
 namespace game {
@@ -18,15 +23,38 @@ bool call(const std::function<bool()>& f, bool otherwise = false) { return f ? f
 }  // namespace
 
 ServiceHooks::ServiceHooks(RootScene& root) : root_(root) {
+    // The root lives as long as the app and owns this object: the seams may keep it.
     RootScene* r = &root;
-    holdFullScreen = [r]() -> std::function<void()> {
-        r->preloaderActive = 1;
-        return [r] { r->preloaderActive = 0; };
+    ads.isSupported = [r] { return r->adMob && r->adMob->isSupported(); };
+    ads.canShow = [r] { return r->adMob && r->adMob->showAds; };
+    ads.setVisibility = [r](bool visible) {
+        if (r->adMob) r->adMob->setVisibility(visible);
     };
+    ads.showInterstitialAd = [r](bool displayLoadMc) {
+        if (r->adMob) r->adMob->showInterstitialAd(displayLoadMc);
+    };
+    ads.events = [r]() -> rt::EventDispatcher* { return r->adMob.get(); };
+    rating.exists = [r] { return r->rateBox != nullptr; };
+    rating.areRatingConditionsMet = [r] { return r->rateBox && r->rateBox->areRatingConditionsMet(); };
+    rating.didRateCurrentVersion = [r] { return !r->rateBox || r->rateBox->didRateCurrentVersion(); };
+    rating.showRatingDialog = [r] {
+        if (r->rateBox) r->rateBox->showRatingDialog();
+    };
+    rating.incrementEventCounter = [r] {
+        if (r->rateBox) r->rateBox->incrementEventCounter();
+    };
+    // A claim of its own: giving it back never clears another phase's.
+    holdFullScreen = []() -> std::function<void()> {
+        auto hold = std::make_shared<startup::PreloaderActive::Hold>(
+            startup::PreloaderActive::INS().hold("interstitial point"));
+        return [hold] { hold->release(); };
+    };
+    resumeDialogUp = [r] { return r->leaveui && r->leaveui->resumeOn; };
     noNetwork = [] {
         auto reach = extensions::reachability();
         return reach && reach->isSupported() && !reach->isReachable();
     };
+    showNoNetworkDialog = [] { return nnetwork::NNetwork::request(rt::Runtime::get().stageShared()); };
     showMoreGames = [r] { talvorn::TalVorn::showMoreGamesApp(r); };
     showHouseInterstitial = [r] { talvorn::TalVorn::showInterstitialAds(r, HOUSE_INTERSTITIAL_DELAY_MS); };
 }
@@ -198,5 +226,11 @@ void RootScene::interstitialPoint(std::function<void()> continueGame) {
 void RootScene::houseInterstitialPoint() { serviceHooks().houseInterstitialPoint(); }
 void RootScene::btnLinkHandler(rt::Event& e) { serviceHooks().btnLinkHandler(&e); }
 void RootScene::talvornMoreGames() { serviceHooks().talvornMoreGames(); }
+void RootScene::talMoreAppsClicked(rt::Event& e) { serviceHooks().talMoreAppsClicked(e); }
+void RootScene::talMoreAppsDismissed(rt::Event& e) { serviceHooks().talMoreAppsDismissed(e); }
+void RootScene::talBannerClicked(rt::Event& e) { serviceHooks().talBannerClicked(e); }
+void RootScene::talInterstitialsClicked(rt::Event& e) { serviceHooks().talInterstitialsClicked(e); }
+void RootScene::talInterstitialsDismissed(rt::Event& e) { serviceHooks().talInterstitialsDismissed(e); }
+void RootScene::talInterstitialsDisplayed(rt::Event& e) { serviceHooks().talInterstitialsDisplayed(e); }
 
 }  // namespace game
