@@ -22,10 +22,14 @@ struct Result {
     std::string out;  // stdout and stderr together
 };
 
+// Runs of the game's screens start on the title at once, without the start-up road and its
+// services (the road's own runs are in e2e_startup_test.cpp).
+std::string quickStart(const std::string& args) { return args.find("--run") != std::string::npos ? " --quick-start" : ""; }
+
 // Runs the program in `dir` with a private data folder; arguments are passed to the shell.
 Result run(const fs::path& dir, const std::string& args) {
     std::string cmd = "cd '" + dir.string() + "' && XDG_DATA_HOME='" + (dir / "data").string() +
-                      "' SDL_AUDIODRIVER=dummy DISPLAY= WAYLAND_DISPLAY= '" + TARDIMO_BINARY + "' " + args + " 2>&1";
+                      "' SDL_AUDIODRIVER=dummy DISPLAY= WAYLAND_DISPLAY= '" + TARDIMO_BINARY + "' " + args + quickStart(args) + " 2>&1";
     Result r;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;

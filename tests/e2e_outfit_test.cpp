@@ -54,7 +54,7 @@ Result shell(const std::string& cmd) {
 // The program, headless, in `dir`, keeping its data in `data`.
 Result tardimo(const fs::path& dir, const fs::path& data, const std::string& extra, const std::string& steps) {
     return shell("cd " + quoted(dir.string()) + " && SDL_AUDIODRIVER=dummy DISPLAY= WAYLAND_DISPLAY= " +
-                 quoted(TARDIMO_BINARY) + " --headless --data-dir " + quoted(data.string()) + " " + extra + " --run " +
+                 quoted(TARDIMO_BINARY) + " --headless --quick-start --data-dir " + quoted(data.string()) + " " + extra + " --run " +
                  quoted(steps));
 }
 

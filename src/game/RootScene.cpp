@@ -5,6 +5,7 @@
 #include <utility>
 #include <exception>
 
+#include "ads/AdMobAsV3.h"
 #include "game/FacePaint.h"
 #include "game/ItemPanel.h"
 #include "game/Outfit.h"
@@ -13,6 +14,7 @@
 #include "game/GameSounds.h"
 #include "game/ToolScenes.h"
 #include "localization/LocalizationGAMETITLE.h"
+#include "runtime/BuildSettings.h"
 #include "runtime/Log.h"
 #include "runtime/Random.h"
 #include "runtime/Runtime.h"
@@ -185,6 +187,21 @@ void RootScene::fitText(std::shared_ptr<rt::TextField> tf, const std::string& ke
                         const std::string& toCase, bool toCenter) {
     if (locTx) locTx(std::move(tf), key, maxLine, setY, toCase, toCenter);
 }
+
+void RootScene::makeAdWrapper() {
+    const auto& bs = rt::buildSettings();
+    auto& st = rt::stage();
+    adMob = std::make_shared<ads::AdMobAsV3>(st, bs.androidUnits.banner, bs.androidUnits.interstitial, std::string(),
+                                             std::string(), st.stageWidth(), st.stageHeight(), /*isChildDirected*/ false,
+                                             /*testEnabled*/ false, /*preloadInterstital*/ true);
+    // An interstitial is a full-screen phase from its show to its end.
+    adMob->holdPreloader = [] {
+        auto hold = std::make_shared<startup::PreloaderActive::Hold>(startup::PreloaderActive::INS().hold("AdMob interstitial"));
+        return std::function<void()>([hold] { hold->release(); });
+    };
+}
+
+bool RootScene::adWrapperSupported() const { return adMob && adMob->isSupported(); }
 
 bool RootScene::resumeDialogUp() const { return false; }
 bool RootScene::inBackground() const { return !rt::NativeApplication::instance().active(); }

@@ -109,8 +109,8 @@ public:
     // The preloader of the shipped start (made with the root).
     std::shared_ptr<Preloader> preloader;
     // The services that the start frame makes; each is a seam filled where its class is built.
-    virtual void makeAdWrapper() {}                        // adMob
-    virtual bool adWrapperSupported() const { return false; }  // adMob's isSupported
+    virtual void makeAdWrapper();                          // adMob, holding preloaderActive for its interstitials
+    virtual bool adWrapperSupported() const;               // adMob's isSupported
     virtual void makeRateBox(std::optional<std::string> appId) {}  // rateBox, with its inline store view
     virtual void makeLeaveDialogs() {}                     // leaveui
     // What holds the game back at the preloader's start check: the resume dialog is up, the
