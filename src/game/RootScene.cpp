@@ -6,6 +6,8 @@
 #include <exception>
 
 #include "ads/AdMobAsV3.h"
+#include "dialogs/LeaveUi.h"
+#include "dialogs/RateBoxExample.h"
 #include "game/FacePaint.h"
 #include "game/ItemPanel.h"
 #include "game/Outfit.h"
@@ -14,6 +16,7 @@
 #include "game/GameSounds.h"
 #include "game/ToolScenes.h"
 #include "localization/LocalizationGAMETITLE.h"
+#include "nnetwork/NNetwork.h"
 #include "runtime/BuildSettings.h"
 #include "runtime/Log.h"
 #include "runtime/Random.h"
@@ -188,6 +191,16 @@ void RootScene::fitText(std::shared_ptr<rt::TextField> tf, const std::string& ke
     if (locTx) locTx(std::move(tf), key, maxLine, setY, toCase, toCenter);
 }
 
+namespace {
+// A full-screen phase's hold on preloaderActive, as a function that gives it back.
+std::function<std::function<void()>()> fullScreenHold(const char* owner) {
+    return [owner] {
+        auto hold = std::make_shared<startup::PreloaderActive::Hold>(startup::PreloaderActive::INS().hold(owner));
+        return std::function<void()>([hold] { hold->release(); });
+    };
+}
+}  // namespace
+
 void RootScene::makeAdWrapper() {
     const auto& bs = rt::buildSettings();
     auto& st = rt::stage();
@@ -195,16 +208,49 @@ void RootScene::makeAdWrapper() {
                                              std::string(), st.stageWidth(), st.stageHeight(), /*isChildDirected*/ false,
                                              /*testEnabled*/ false, /*preloadInterstital*/ true);
     // An interstitial is a full-screen phase from its show to its end.
-    adMob->holdPreloader = [] {
-        auto hold = std::make_shared<startup::PreloaderActive::Hold>(startup::PreloaderActive::INS().hold("AdMob interstitial"));
-        return std::function<void()>([hold] { hold->release(); });
-    };
+    adMob->holdPreloader = fullScreenHold("AdMob interstitial");
+    nnetwork::NNetwork::registerByName();
+    adMob->showNoNetworkDialog = [] { return nnetwork::NNetwork::request(rt::Runtime::get().stageShared()); };
 }
 
 bool RootScene::adWrapperSupported() const { return adMob && adMob->isSupported(); }
 
-bool RootScene::resumeDialogUp() const { return false; }
-bool RootScene::inBackground() const { return !rt::NativeApplication::instance().active(); }
+void RootScene::makeRateBox(std::optional<std::string> appId) {
+    rateBox = dialogs::RateBoxExample::create(appId.value_or(""));
+    // The in-app review holds the flag for its 10 seconds.
+    rateBox->holdPreloader = fullScreenHold("in-app review");
+    if (appId) rateBox->enableInlineStoreView();
+}
+
+void RootScene::makeLeaveDialogs() {
+    std::weak_ptr<RootScene> self = std::static_pointer_cast<RootScene>(shared_from_this());
+    dialogs::LeaveUiHost host;
+    host.activateSound = [self](bool on) {
+        if (auto r = self.lock()) r->activateSound(on);
+    };
+    host.preloaderActive = [] { return startup::PreloaderActive::INS().toBoolean(); };
+    host.talvornInterstitial = [self] {
+        auto r = self.lock();
+        return r && r->talvornInterstitial;
+    };
+    host.clearTalvornInterstitial = [self] {
+        if (auto r = self.lock()) r->talvornInterstitial = false;
+    };
+    host.adsSupported = [self] {
+        auto r = self.lock();
+        return r && r->adWrapperSupported();
+    };
+    host.setAdVisibility = [self](bool visible) {
+        if (auto r = self.lock())
+            if (r->adMob) r->adMob->setVisibility(visible);
+    };
+    leaveui = dialogs::LeaveUi::create(rt::Runtime::get().stageShared(), std::move(host));
+}
+
+bool RootScene::resumeDialogUp() const { return leaveui && leaveui->resumeOn; }
+bool RootScene::inBackground() const {
+    return leaveui ? leaveui->backgroundMode : !rt::NativeApplication::instance().active();
+}
 
 void RootScene::frame1Script() {
     stop();

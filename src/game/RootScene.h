@@ -108,11 +108,11 @@ public:
     static bool startUpRoad();
     // The preloader of the shipped start (made with the root).
     std::shared_ptr<Preloader> preloader;
-    // The services that the start frame makes; each is a seam filled where its class is built.
+    // The services that the start frame makes (tests may replace them).
     virtual void makeAdWrapper();                          // adMob, holding preloaderActive for its interstitials
     virtual bool adWrapperSupported() const;               // adMob's isSupported
-    virtual void makeRateBox(std::optional<std::string> appId) {}  // rateBox, with its inline store view
-    virtual void makeLeaveDialogs() {}                     // leaveui
+    virtual void makeRateBox(std::optional<std::string> appId);  // rateBox, with its inline store view
+    virtual void makeLeaveDialogs();                       // leaveui
     // What holds the game back at the preloader's start check: the resume dialog is up, the
     // app is in the background (the leave dialogs' flags; without them, the app's activation).
     virtual bool resumeDialogUp() const;

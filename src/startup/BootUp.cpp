@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "ads/AdMobAsV3.h"
 #include "consent/AdId.h"
 #include "consent/AdvertConsent.h"
 #include "consent/BootUpGetters.h"
@@ -15,6 +16,7 @@
 #include "runtime/Runtime.h"
 #include "runtime/TextField.h"
 #include "startup/GameRoot.h"
+#include "startup/NetworkInfoState.h"
 #include "talvorn/TalVorn.h"
 #include "talvorn/utils/AppGroup.h"
 #include "talvorn/utils/StorageInstalledGames.h"
@@ -190,6 +192,24 @@ std::string maskIdentifier(const std::optional<std::string>& id) { return id ? r
 std::shared_ptr<rt::TextField> textChild(rt::MovieClip& clip, std::string_view name) {
     auto* c = clip.getChildByName(name);
     return c ? std::dynamic_pointer_cast<rt::TextField>(c->self()) : nullptr;
+}
+
+// The network watcher on the ad wrapper (a wrapper that is not there reloads nothing).
+std::shared_ptr<NetworkInfoState> makeNetworkWatcher(const std::shared_ptr<ads::AdMobAsV3>& adMob) {
+    AdWrapperSeam seam;
+    std::weak_ptr<ads::AdMobAsV3> weak = adMob;
+    seam.events = adMob;
+    seam.deactivateMode = [weak] {
+        auto a = weak.lock();
+        return a && a->deactivateMode;
+    };
+    seam.loadInterstitialAd = [weak] {
+        if (auto a = weak.lock()) a->loadInterstitialAd(false, 0, true);
+    };
+    seam.rewardVideoLoadNewOne = [weak] {
+        if (auto a = weak.lock()) a->rewardVideoLoadNewOne();
+    };
+    return NetworkInfoState::create(std::move(seam));
 }
 
 // The old consent method: the consent data chose no funding-choice form.
@@ -368,7 +388,8 @@ void BootUp::finishStartApp(bool identifierTimedOut) {
     privacy.makeCallbackToServer();
     log_trace(line(54));
     if (os().value_or("") != "IOS") talvorn::TalVorn::scanInstalledGames(text("str_app_ids"), text("str_keys"));
-    if (watcherMaker()) networkState = watcherMaker()(root ? root->adWrapper() : nullptr);
+    networkState = watcherMaker() ? watcherMaker()(root ? root->adWrapper() : nullptr)
+                                  : makeNetworkWatcher(root ? root->adWrapper() : nullptr);
     rt::Event acquired(CONSENT_ACQUIRE);
     dispatchEvent(acquired);
     _isInit = true;

@@ -57,8 +57,8 @@ public:
     // init().
     static void rerunConsentSteps();
 
-    // Makes the network watcher on the root's ad wrapper (set by whoever builds the watcher;
-    // none: no watcher is made).
+    // Makes the network watcher on the root's ad wrapper in place of the default
+    // NetworkInfoState over it (tests; none: the default).
     using NetworkWatcherMaker = std::function<std::shared_ptr<NetworkInfoState>(const std::shared_ptr<ads::AdMobAsV3>&)>;
     static void setNetworkWatcherMaker(NetworkWatcherMaker make);
 
