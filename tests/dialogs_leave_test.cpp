@@ -7,6 +7,7 @@
 #include "dialogs/LeaveUi.h"
 #include "library/DialogSymbols.h"
 #include "runtime/TextField.h"
+#include "startup/PreloaderActive.h"
 #include "talvorn_fixture.h"
 
 namespace {
@@ -246,6 +247,23 @@ TEST_F(LeaveUiTest, ThePanelsShowTheCatalogueTextsOfTheLanguage) {
     auto* yes = panel(*ui, "leave_ui")->child<rt::DisplayObjectContainer>("leaveui_yes")->child<rt::TextField>("yes_txt");
     ASSERT_TRUE(yes);
     EXPECT_FALSE(yes->text().empty());
+}
+
+// The game's own host: the run's preloaderActive flag decides, with or without a root.
+TEST_F(LeaveUiTest, TheGameRootHostReadsTheRunsPreloaderFlag) {
+    auto& flag = startup::PreloaderActive::INS();
+    flag.reset();
+    auto ui = LeaveUi::create(rt::Runtime::get().stageShared());
+    ui->showBanner = nullptr;
+    {
+        auto hold = flag.hold("AdMob interstitial");
+        deactivate();
+        EXPECT_FALSE(ui->resumeOn);
+        activate();
+    }
+    deactivate();
+    EXPECT_TRUE(ui->resumeOn);
+    flag.reset();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "runtime/Device.h"
 #include "runtime/Registry.h"
 #include "runtime/Storage.h"
+#include "startup/PreloaderActive.h"
 
 namespace {
 
@@ -193,6 +194,53 @@ TEST_F(RateBoxTest, TheReviewHoldEndsAfterTenSecondsAndLeavesOtherHolders) {
     EXPECT_EQ(1, holders);
     rt::Runtime::get().advanceMs(20);
     EXPECT_EQ(0, holders);
+}
+
+// The same with the run's flag itself: the interstitial's hold outlives the review's.
+TEST_F(RateBoxTest, TheReviewNeverClearsAFlagThatAnInterstitialHolds) {
+    auto& flag = startup::PreloaderActive::INS();
+    flag.reset();
+    auto box = make();
+    box->showRatingDialog();
+    EXPECT_TRUE(flag.toBoolean());
+    rt::Runtime::get().advanceMs(3000);
+    auto interstitial = flag.hold("AdMob interstitial");
+    rt::Runtime::get().advanceMs(7100);
+    EXPECT_TRUE(flag.toBoolean()) << "the review's end took the interstitial's flag";
+    EXPECT_EQ(std::vector<std::string>{"AdMob interstitial"}, flag.owners());
+    interstitial.release();
+    EXPECT_FALSE(flag.toBoolean());
+    // Without an interstitial the flag goes back exactly 10000 ms after the request.
+    box->showRatingDialog();
+    rt::Runtime::get().advanceMs(9990);
+    EXPECT_TRUE(flag.toBoolean());
+    rt::Runtime::get().advanceMs(20);
+    EXPECT_FALSE(flag.toBoolean());
+    flag.reset();
+}
+
+// On a simulated phone the review sheet and the rater's own dialog are drawn on the stage, and
+// the dialog's buttons are the player's choices.
+TEST_F(RateBoxTest, OnASimulatedPhoneTheSheetAndTheDialogShowAndTheirButtonsChoose) {
+    auto phone = std::make_shared<extensions::SimulatedAppRater>(false);
+    extensions::installAppRater(phone);
+    auto box = make();
+    auto& st = rt::stage();
+    for (int i = 0; i < 2; ++i) {
+        box->showRatingDialog();
+        EXPECT_TRUE(st.getChildByName("review_sheet")) << i;
+        frames(phone->reviewFrames + 1);
+        EXPECT_FALSE(st.getChildByName("review_sheet")) << i;
+    }
+    EXPECT_EQ(2, phone->inAppReviewRequests());
+    box->showRatingDialog();
+    frames(1);
+    auto* dialog = dynamic_cast<rt::DisplayObjectContainer*>(st.getChildByName("rater_dialog"));
+    ASSERT_TRUE(dialog);
+    rt::MouseEvent click(rt::MouseEvent::CLICK, true);
+    dialog->getChildByName("rater_rate")->dispatchEvent(click);
+    EXPECT_FALSE(st.getChildByName("rater_dialog"));
+    EXPECT_TRUE(box->didRateCurrentVersion());
 }
 
 }  // namespace

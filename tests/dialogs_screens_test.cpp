@@ -9,6 +9,7 @@
 
 #include "app/Program.h"
 #include "dialogs/LeaveUi.h"
+#include "dialogs/RateBoxExample.h"
 #include "extensions_fixture.h"
 #include "library/Library.h"
 #include "localization/LocalizationGAMETITLE.h"
@@ -89,6 +90,31 @@ TEST_F(DialogScreens, NoNetworkLeaveAndResumeInSeveralLanguages) {
         img = shot("dialogs-resume-" + lang);
         EXPECT_EQ(0xFFFFFFu, at(img, 640, int(19.5 + 178 * ui->heightRatio()))) << "the play sign's white arrow";
     }
+}
+
+// The simulated phone's rating dialog with the game's texts, and the review sheet.
+TEST_F(DialogScreens, TheSimulatedRatersDialogAndReviewSheet) {
+    for (const std::string lang : {"en", "ja", "ar"}) {
+        startIn(lang);
+        auto phone = std::make_shared<extensions::SimulatedAppRater>(false);
+        phone->store = extensions::InstallerStore::Amazon;  // no in-app review: the rater's dialog
+        extensions::installAppRater(phone);
+        auto box = dialogs::RateBoxExample::create();
+        box->showRatingDialog();
+        frames(1);
+        auto* dialog = dynamic_cast<rt::DisplayObjectContainer*>(rt::stage().getChildByName("rater_dialog"));
+        ASSERT_TRUE(dialog) << lang;
+        allGlyphs(*dialog, lang);
+        auto img = shot("dialogs-rater-" + lang);
+        EXPECT_EQ(0xFFFFFFu, at(img, 335, 420)) << "the dialog's card";
+        dialog->getChildByName("rater_later")->dispatchEvent(rt::MouseEvent(rt::MouseEvent::CLICK, true));
+        EXPECT_FALSE(rt::stage().getChildByName("rater_dialog"));
+        phone->store = extensions::InstallerStore::GooglePlay;
+    }
+    auto box = dialogs::RateBoxExample::create();
+    box->showRatingDialog();
+    ASSERT_TRUE(rt::stage().getChildByName("review_sheet"));
+    shot("dialogs-review-sheet");
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include "dialogs/DialogTexts.h"
 #include "library/DialogSymbols.h"
 #include "runtime/Log.h"
+#include "ads/AdMobAsV3.h"
 #include "runtime/Runtime.h"
+#include "startup/GameRoot.h"
+#include "startup/PreloaderActive.h"
 #include "talvorn/TalVorn.h"
 
 namespace dialogs {
@@ -23,6 +26,32 @@ bool truth(const std::function<bool()>& fn) {
 }
 
 }  // namespace
+
+LeaveUiHost LeaveUi::gameRootHost() {
+    using startup::IGameRoot;
+    LeaveUiHost h;
+    h.activateSound = [](bool on) {
+        if (auto* root = IGameRoot::current()) root->activateSound(on);
+    };
+    h.preloaderActive = [] { return startup::PreloaderActive::INS().toBoolean(); };
+    h.talvornInterstitial = [] {
+        auto* root = IGameRoot::current();
+        return root && root->talvornInterstitialUp();
+    };
+    h.clearTalvornInterstitial = [] {
+        if (auto* root = IGameRoot::current()) root->setTalvornInterstitial(false);
+    };
+    h.adsSupported = [] {
+        auto* root = IGameRoot::current();
+        auto ad = root ? root->adWrapper() : nullptr;
+        return ad && ad->isSupported();
+    };
+    h.setAdVisibility = [](bool visible) {
+        auto* root = IGameRoot::current();
+        if (auto ad = root ? root->adWrapper() : nullptr) ad->setVisibility(visible);
+    };
+    return h;
+}
 
 std::shared_ptr<LeaveUi> LeaveUi::create(std::shared_ptr<rt::Stage> stage, LeaveUiHost host, int uiWidth, int uiHeight) {
     useCatalogueTexts();

@@ -19,6 +19,8 @@
 //
 // The host (the root scene) is reached through LeaveUiHost: an empty function is a member the
 // host does not have (no sound calls, no banner-view calls, judged by preloaderActive alone).
+// gameRootHost() is the game's root as the services see it (startup::IGameRoot::current(),
+// read at each call) with the run's startup::PreloaderActive flag.
 #include <functional>
 #include <memory>
 #include <string>
@@ -60,8 +62,9 @@ public:
 
     // The panel for the stage and host; sizes 0 take 95 % of the stage width (see the sizing
     // rules in the source). It listens to the application for the life of the app.
-    static std::shared_ptr<LeaveUi> create(std::shared_ptr<rt::Stage> stage, LeaveUiHost host, int uiWidth = 0,
-                                           int uiHeight = 0);
+    static std::shared_ptr<LeaveUi> create(std::shared_ptr<rt::Stage> stage, LeaveUiHost host = gameRootHost(),
+                                           int uiWidth = 0, int uiHeight = 0);
+    static LeaveUiHost gameRootHost();
     LeaveUi(Token, std::shared_ptr<rt::Stage> stage, LeaveUiHost host, int uiWidth, int uiHeight);
     ~LeaveUi() override;
 

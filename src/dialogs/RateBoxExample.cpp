@@ -9,6 +9,7 @@
 #include "runtime/Registry.h"
 #include "runtime/Runtime.h"
 #include "runtime/Storage.h"
+#include "startup/PreloaderActive.h"
 
 namespace dialogs {
 
@@ -78,6 +79,13 @@ std::shared_ptr<RateBoxExample> RateBoxExample::create(std::string appId, std::s
 }
 
 RateBoxExample::RateBoxExample(Token) {}
+
+PreloaderHold RateBoxExample::runFlagHold() {
+    return [] {
+        auto hold = std::make_shared<startup::PreloaderActive::Hold>(startup::PreloaderActive::INS().hold("in-app review"));
+        return std::function<void()>([hold] { hold->release(); });
+    };
+}
 
 RateBoxExample::~RateBoxExample() {
     if (last() == this) last() = nullptr;

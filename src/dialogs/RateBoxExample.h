@@ -10,8 +10,9 @@
 //
 // During an in-app review the root's preloaderActive is held for REVIEW_HOLD_MS so that
 // leaving the app for the review sheet raises no resume dialog. The hold goes through
-// `holdPreloader`, which the start-up frame wires to the root's holders: the release given
-// back ends this hold only, so an interstitial that holds the flag meanwhile keeps it.
+// `holdPreloader` (by default a hold "in-app review" on startup::PreloaderActive, the run's
+// flag): the release given back ends this hold only, so an interstitial that holds the flag
+// meanwhile keeps it.
 #include <functional>
 #include <memory>
 #include <string>
@@ -57,7 +58,8 @@ public:
     ~RateBoxExample() override;
 
     std::string Title, Message, LabelRate, AskMeLater, NeverAskAgain;
-    PreloaderHold holdPreloader;
+    PreloaderHold holdPreloader = runFlagHold();
+    static PreloaderHold runFlagHold();
 
     bool areRatingConditionsMet();
     bool didRateCurrentVersion();

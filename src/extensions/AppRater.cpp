@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "extensions/AppRaterSheets.h"
 #include "extensions/FormState.h"
 #include "runtime/Log.h"
 
@@ -107,6 +108,7 @@ void SimulatedAppRater::showRatingDialog() {
     dialogShowing_ = true;
     runFor(*this, When::NextTurn, 0, [](rt::EventDispatcher& self) {
         auto& r = static_cast<SimulatedAppRater&>(self);
+        if (r.dialogShowing()) AppRaterSheets::showDialog(r, r.dialogTitle(), r.dialogMessage(), r.dialogLabels());
         r.dispatchEvent(rt::Event(DIALOG_DISPLAYED));
         if (r.dialogChoice) {
             const RaterChoice c = *r.dialogChoice;
@@ -118,6 +120,7 @@ void SimulatedAppRater::showRatingDialog() {
 void SimulatedAppRater::choose(RaterChoice choice) {
     if (!dialogShowing_) return;
     dialogShowing_ = false;
+    AppRaterSheets::hideDialog();
     FormState state(kState);
     if (choice == RaterChoice::Rate) state.set("rated", true);
     else if (choice == RaterChoice::Never) state.set("declined", true);
@@ -139,7 +142,11 @@ void SimulatedAppRater::reset() {
 void SimulatedAppRater::requestInAppReview() {
     bump("inAppReviews");
     rt::log(std::string(kLog) + "in-app review requested (" + std::to_string(inAppReviewRequests()) + " so far)");
-    runFor(*this, When::AfterFrames, reviewFrames, [](rt::EventDispatcher& self) { self.dispatchEvent(rt::Event(REVIEW_COMPLETE)); });
+    AppRaterSheets::showReview(store == InstallerStore::AppStore);
+    runFor(*this, When::AfterFrames, reviewFrames, [](rt::EventDispatcher& self) {
+        AppRaterSheets::hideReview();
+        self.dispatchEvent(rt::Event(REVIEW_COMPLETE));
+    });
 }
 
 // ---------------------------------------------------------------- test form

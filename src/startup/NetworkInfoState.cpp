@@ -1,6 +1,8 @@
 #include "startup/NetworkInfoState.h"
 
+#include "ads/AdMobAsV3.h"
 #include "extensions/Extensions.h"
+#include "startup/BootUp.h"
 #include "runtime/Log.h"
 #include "talvorn/TalVorn.h"
 
@@ -19,6 +21,32 @@ std::shared_ptr<NetworkInfoState> NetworkInfoState::create(AdWrapperSeam admobIn
     if (reach->isSupported())
         reach->on(extensions::IReachability::CHANGE_EVENT, w.get(), &NetworkInfoState::networkInfoChangeHandler);
     return w;
+}
+
+AdWrapperSeam NetworkInfoState::seamOf(const std::shared_ptr<ads::AdMobAsV3>& admob) {
+    AdWrapperSeam seam;
+    if (!admob) return seam;
+    std::weak_ptr<ads::AdMobAsV3> w = admob;
+    seam.events = admob;
+    seam.deactivateMode = [w] {
+        auto a = w.lock();
+        return a && a->deactivateMode;
+    };
+    seam.loadInterstitialAd = [w] {
+        if (auto a = w.lock()) a->loadInterstitialAd(false, 0, true);
+    };
+    seam.rewardVideoLoadNewOne = [w] {
+        if (auto a = w.lock()) a->rewardVideoLoadNewOne();
+    };
+    return seam;
+}
+
+std::shared_ptr<NetworkInfoState> NetworkInfoState::create(const std::shared_ptr<ads::AdMobAsV3>& admob) {
+    return create(seamOf(admob));
+}
+
+void NetworkInfoState::install() {
+    BootUp::setNetworkWatcherMaker([](const std::shared_ptr<ads::AdMobAsV3>& admob) { return create(admob); });
 }
 
 NetworkInfoState::NetworkInfoState(Token, AdWrapperSeam admobInstance, std::function<void()> hndNewWork)

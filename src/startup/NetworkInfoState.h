@@ -16,6 +16,10 @@
 
 #include "runtime/Events.h"
 
+namespace ads {
+class AdMobAsV3;
+}
+
 namespace startup {
 
 struct AdWrapperSeam {
@@ -32,6 +36,11 @@ class NetworkInfoState : public rt::EventDispatcher {
 public:
     // `hndNewWork`: the cross-promotion client's new authorisation (none: TalVorn::hndNewWork).
     static std::shared_ptr<NetworkInfoState> create(AdWrapperSeam admobInstance, std::function<void()> hndNewWork = {});
+    // The watcher on the root's ad wrapper (none: no wrapper calls, the client still asked).
+    static std::shared_ptr<NetworkInfoState> create(const std::shared_ptr<ads::AdMobAsV3>& admob);
+    static AdWrapperSeam seamOf(const std::shared_ptr<ads::AdMobAsV3>& admob);
+    // Makes the orchestrator's final step build the watcher with create(admob).
+    static void install();
     NetworkInfoState(Token, AdWrapperSeam admobInstance, std::function<void()> hndNewWork);
     ~NetworkInfoState() override;
 
