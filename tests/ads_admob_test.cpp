@@ -143,6 +143,10 @@ void picture(const std::string& name) {
 // ---------------------------------------------------------------- start
 
 TEST_F(AdMobTest, WaitsForConsentThenPreloadsAnInterstitial) {
+    // The start-up road waits for the consent server's data meanwhile.
+    auto silent = std::make_shared<rt::TestTransport>();
+    silent->route("GET", rt::buildSettings().consentUrl, rt::TestTransport::Reply::text("").never());
+    rt::HttpClient::get().setTransport(silent);
     rt::LogCapture log;
     wrapper_ = std::make_shared<AdMobAsV3>(rt::stage(), "banner-unit", "interstitial-unit");
     EXPECT_TRUE(wrapper_->isSupported());

@@ -13,6 +13,7 @@
 #include "app/Program.h"
 #include "consent/AdId.h"
 #include "consent/AdvertConsent.h"
+#include "dialogs/LeaveUi.h"
 #include "extensions/AdNetwork.h"
 #include "extensions/AdvertisingId.h"
 #include "extensions/AppServices.h"
@@ -145,6 +146,9 @@ TEST_F(StartUpRoad, DesktopOfflineStartsOnTheBuiltInDataWithinThePreloadersTime)
     rt::LogCapture log;
     frames(1);
     EXPECT_TRUE(log.contains("[BootUp] initRoot"));
+    ASSERT_TRUE(root_->adMob) << "the wrapper is made also where ads are not supported";
+    EXPECT_FALSE(root_->rateBox) << "no rating prompt without ads";
+    EXPECT_TRUE(root_->leaveui);
     EXPECT_EQ(privacy::PlatformPrivacy().platformOS, privacy::textOf(store("str_os")));
     // The failed request brings the built-in data at once: it returns to the game.
     const int toInit = framesUntil(initialised, 10);
@@ -257,6 +261,8 @@ TEST_F(AndroidRoad, TheAdNetworksFormHoldsTheFullScreenFlagThenTheIdentifierArri
     rt::LogCapture log;
     ASSERT_GE(framesUntil([&] { return log.contains("[BootUp] Will request consent from funding choice"); }, 10), 0);
     EXPECT_EQ("1", shown(root_->preloaderActive.value())) << "the consent step holds the flag";
+    EXPECT_TRUE(root_->rateBox) << "a phone with ads has its rating prompt";
+    EXPECT_TRUE(log.contains("[rating] android enabled"));
     ASSERT_GE(framesUntil(initialised, 30), 0);
     EXPECT_TRUE(formShown());
     EXPECT_TRUE(log.contains("[BootUp] requestIDFA from BootUp"));
@@ -280,6 +286,22 @@ TEST_F(AndroidRoad, AConsentRerunDuringPlayGivesTheResumeDialogItsFlagBack) {
     rt::LogCapture log;
     ASSERT_GE(framesUntil([&] { return log.contains("[BootUp] startApp() prevent from executing more..."); }, 30), 0);
     EXPECT_EQ("false", shown(root_->preloaderActive.value())) << "after the rerun the flag is what it was";
+}
+
+TEST_F(AndroidRoad, ARerunAskedWhileTheFormIsUpRunsOnceTheRunHasEnded) {
+    startAndroid(extensions::Reply::afterFrames(20));
+    int acquired = 0;
+    rt::LogCapture log;
+    ASSERT_GE(framesUntil([&] { return formShown(); }, 20), 0);
+    BootUp::instance().addEventListener(BootUp::CONSENT_ACQUIRE, rt::ListenerKey::unique(), [&](rt::Event&) { ++acquired; });
+    ASSERT_TRUE(BootUp::instance().waiting());
+    BootUp::rerunConsentSteps();
+    EXPECT_FALSE(log.contains("[BootUp] requestIDFA from BootUp")) << "the rerun waits for the run under way";
+    ASSERT_GE(framesUntil([&] { return log.contains("[BootUp] startApp() prevent from executing more..."); }, 120), 0);
+    EXPECT_EQ(1, acquired);
+    EXPECT_TRUE(BootUp::instance().isInit());
+    EXPECT_FALSE(BootUp::instance().waiting());
+    EXPECT_EQ(std::vector<std::string>{}, root_->preloaderActive.owners());
 }
 
 TEST_F(AndroidRoad, AConsentFormThatNeverAnswersEndsAfterTheBoundedWait) {
@@ -347,6 +369,8 @@ TEST_F(StartUpRoad, TheAppSentToTheBackgroundDuringTheBarHoldsTheStart) {
     EXPECT_EQ(-1, framesUntil([&] { return onTitle(); }, 300));
     EXPECT_TRUE(root_->preloader->checking());
     rt::NativeApplication::instance().setActive(true);
+    ASSERT_TRUE(root_->leaveui);
+    EXPECT_FALSE(root_->leaveui->resumeOn) << "no resume dialog over the preloader";
     const int back = framesUntil([&] { return onTitle(); }, 31);
     EXPECT_GE(back, 0) << "the next check after the return starts the game";
 }
