@@ -266,4 +266,25 @@ TEST_F(LeaveUiTest, TheGameRootHostReadsTheRunsPreloaderFlag) {
     flag.reset();
 }
 
+// Taps at the middle of a button's drawn bounds (as the driver taps) reach it: the art's
+// bounds are its own, not the whole design's.
+TEST_F(LeaveUiTest, TapsOnTheStageReachTheButtons) {
+    auto ui = make();
+    auto& st = rt::Runtime::get().stage();
+    auto tapOn = [&st](rt::DisplayObject& d) {
+        rt::Rect b = d.getBounds(&st);
+        st.pointerDown(b.x + b.width / 2, b.y + b.height / 2);
+        st.pointerUp(b.x + b.width / 2, b.y + b.height / 2);
+    };
+    key(rt::Keyboard::BACK);
+    tapOn(*panel(*ui, "leave_ui")->getChildByName("leaveui_no"));
+    EXPECT_FALSE(ui->onStage());
+    key(rt::Keyboard::MENU);
+    tapOn(*panel(*ui, "leave_ui")->getChildByName("leaveui_yes"));
+    EXPECT_EQ(1, exits);
+    deactivate();
+    tapOn(*panel(*ui, "resume_ui"));
+    EXPECT_FALSE(ui->resumeOn);
+}
+
 }  // namespace

@@ -243,4 +243,31 @@ TEST_F(RateBoxTest, OnASimulatedPhoneTheSheetAndTheDialogShowAndTheirButtonsChoo
     EXPECT_TRUE(box->didRateCurrentVersion());
 }
 
+// The rating store is read from disk: values of another kind count as none.
+TEST_F(RateBoxTest, AStoreWithValuesOfAnotherKindCountsThemAsNone) {
+    struct Case {
+        nlohmann::json counter, didRate;
+        int wantCounter;
+        bool wantRated;
+    };
+    const Case cases[] = {
+        {"three", "yes", 0, false},       {3.5, nlohmann::json::array(), 0, false}, {-7, 0, 0, false},
+        {1e300, nlohmann::json(), 0, false}, {1, 1, 1, true},                       {2, true, 2, true},
+    };
+    rater->store = InstallerStore::GooglePlay;
+    for (const Case& c : cases) {
+        restart();
+        auto store = rt::LocalStore::open(rt::appInfo().id + "_" + rt::appInfo().version);
+        store->clear();
+        store->set(RateBoxExample::KEY_COUNTER, c.counter);
+        store->set(RateBoxExample::KEY_DID_RATE, c.didRate);
+        ASSERT_TRUE(store->flush());
+        restart();
+        auto box = make();
+        EXPECT_EQ(c.wantCounter, box->reviewControllerCounter()) << c.counter.dump();
+        EXPECT_EQ(c.wantRated, box->didRateCurrentVersion()) << c.didRate.dump();
+        box->showRatingDialog();  // never throws on what it found
+    }
+}
+
 }  // namespace

@@ -124,4 +124,17 @@ TEST_F(NNetworkTest, ATranslationClassFitsItsTextsAndEmptyTextsKeepTheArt) {
     EXPECT_EQ("KEIN NETZ", message(*NNetwork::INS())->text());
 }
 
+// Taps at the middle of the buttons' drawn bounds reach them.
+TEST_F(NNetworkTest, TapsOnTheStageReachTheButtons) {
+    auto& st = rt::Runtime::get().stage();
+    for (const char* button : {"closeBtn", "okBtn"}) {
+        NNetwork::request(stage());
+        rt::Rect b = NNetwork::INS()->dialog()->getChildByName(button)->getBounds(&st);
+        EXPECT_LT(b.width, 300) << button;
+        st.pointerDown(b.x + b.width / 2, b.y + b.height / 2);
+        st.pointerUp(b.x + b.width / 2, b.y + b.height / 2);
+        EXPECT_EQ(0, dialogsUp()) << button;
+    }
+}
+
 }  // namespace
