@@ -14,6 +14,11 @@
 #include "runtime/Storage.h"
 #include "talvorn/InterstitialDataCache.h"
 #include "talvorn/MoreGamesListCache.h"
+#include "talvorn/construct/Banner.h"
+#include "talvorn/construct/MoreGamesApp.h"
+#include "talvorn/construct/MoreGamesAppView.h"
+#include "talvorn/construct/MoreGamesInstall.h"
+#include "runtime/Stage.h"
 
 using talvorn::TalVorn;
 
@@ -124,4 +129,65 @@ TEST_F(TalvornStandInTest, AuthorisesCachesAndReportsAgainstTheStandIn) {
     EXPECT_TRUE(TalVorn::moreGamesEnable());
     EXPECT_EQ(games, dynamic_cast<talvorn::MoreGamesListCache*>(TalVorn::panel())->viewList().size());
     EXPECT_TRUE(TalVorn::interstitial()->data());
+}
+
+TEST_F(TalvornStandInTest, ThePanelAndTheBannerShowTheStandInsGamesAndReportTheirTaps) {
+    auto log = base_ / "requests.log";
+    StandIn server(log, KEY);
+    ASSERT_FALSE(server.base.empty()) << "the stand-in did not start";
+    rt::HttpClient::get().setTransport(nullptr);  // libcurl
+    rt::BuildSettings s = rt::buildSettings();
+    s.talvornUrl = server.base;
+    rt::setBuildSettings(s);
+    talvorn::construct::installPanelAndBanner();
+
+    grant({});
+    start();
+    ASSERT_TRUE(until([] { return TalVorn::authGuard() == 1; }));
+    auto* panel = dynamic_cast<talvorn::construct::MoreGamesApp*>(TalVorn::panel());
+    ASSERT_TRUE(panel);
+    ASSERT_GE(panel->viewList().size(), 3u);
+    // Every icon comes from the stand-in through the queue.
+    ASSERT_TRUE(until([&] { return panel->iconQueue().empty(); }, 1500));
+    for (const auto& key : panel->viewList()) EXPECT_TRUE(panel->record(key)->icon_bmp) << key;
+
+    TalVorn::showMoreGamesApp(&rt::stage());
+    ASSERT_TRUE(panel->shown());
+    frames(2);
+    // A tap on the first row: panel y 180, stage y 144 at the panel's 0.8 height scale.
+    rt::stage().pointerDown(500, 144);
+    frames(1);
+    rt::stage().pointerUp(500, 144);
+    ASSERT_EQ(1u, opener->opened.size());
+    EXPECT_EQ(panel->getGameInfo(0)->market_url, opener->opened[0]);
+    EXPECT_TRUE(panel->hide());
+
+    // The banner on a host of the stage; a tap on its icon once the picture is there.
+    auto host = std::make_shared<rt::Sprite>();
+    rt::stage().addChild(host);
+    TalVorn::show("horizontal", 0, 0, 780, 300, host, 20, 20, 742, 264, 242);
+    auto* banner = dynamic_cast<talvorn::construct::Banner*>(TalVorn::banner());
+    ASSERT_TRUE(banner);
+    ASSERT_TRUE(until([&] { return banner->built() && !banner->icons().empty() && banner->icons()[0]->picture(); }));
+    auto* icon = banner->icons()[0].get();
+    ASSERT_TRUE(icon->stage());
+    rt::Point p = icon->localToGlobal({60, 60});
+    rt::stage().pointerDown(p.x, p.y);
+    rt::stage().pointerUp(p.x, p.y);
+    EXPECT_EQ(2u, opener->opened.size());
+
+    auto events = [&] {
+        std::vector<std::string> out;
+        for (const auto& line : logLines(log)) out.push_back(line.value("event", "?"));
+        return out;
+    };
+    auto has = [&](const char* e) {
+        auto all = events();
+        return std::find(all.begin(), all.end(), e) != all.end();
+    };
+    ASSERT_TRUE(until([&] { return has("talvorn-banner-click") && has("talvorn-moreapps-click"); }));
+    for (const char* e : {"talvorn-moreapps-impression", "talvorn-moreapps-click", "talvorn-banner-impression", "talvorn-banner-click",
+                          "talvorn-banners"})
+        EXPECT_TRUE(has(e)) << e;
+    for (const auto& line : logLines(log)) EXPECT_EQ(200, line.value("status", 0)) << line.dump();
 }

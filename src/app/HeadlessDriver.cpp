@@ -20,6 +20,7 @@
 #include "runtime/Runtime.h"
 #include "runtime/net/HttpClient.h"
 #include "runtime/TextField.h"
+#include "talvorn/TalVorn.h"
 
 namespace app {
 
@@ -239,6 +240,12 @@ bool settle(Turn& t) {
     return true;
 }
 
+bool moreGames(Turn& t) {
+    // The more-games button's road until the game's own hooks call it.
+    talvorn::TalVorn::showMoreGamesApp(&t.stage);
+    return true;
+}
+
 bool quit(Turn& t) {
     t.quit = true;
     return true;
@@ -264,6 +271,7 @@ const Verb kVerbs[] = {
     {"shot", 1, {Arg::Text}, shot},
     {"dump", 1, {Arg::Text}, dump},
     {"settle", 0, {}, settle},
+    {"more-games", 0, {}, moreGames},
     {"quit", 0, {}, quit},
 };
 

@@ -9,6 +9,7 @@
 #include "library/PanelSymbols.h"
 #include "library/ScreenSymbols.h"
 #include "library/ToolSceneSymbols.h"
+#include "talvorn/construct/MoreGamesInstall.h"
 
 namespace game {
 
@@ -18,6 +19,7 @@ RootSceneFactory install() {
     ItemPanel::wireClips(library::registerPanelSymbols());  // the item panels, over the screens' stand-ins
     ToolScenes::wireClips(library::registerToolSymbols());  // the tool clips, with the game's frame actions
     registerPaintSymbols();  // the makeup cursor, over the screens' stand-in
+    talvorn::construct::installPanelAndBanner();  // the more-games panel, the banner and its placed clip
     return []() -> rt::DisplayObjectPtr { return rt::create<RootScene>(library::rootTimeline()); };
 }
 

@@ -364,7 +364,7 @@ std::shared_ptr<const rt::TimelineDef> buildRootTimeline() {
     d->place(symbolAt("ReplayButton", "replay_btn", 6, 6, nextX, bottom));
     d->place(symbolAt("AlbumButton", "btnSave", 6, 6, 90, bottom));
     d->place(symbolAt("WallpaperButton", "btnWall", 6, 6, 200, bottom));
-    d->place(symbolAt("Talvorn", "talvorn_mc", 6, 6, 640, 708));
+    d->place(symbolAt("Talvorn", "talvorn_mc", 6, 6, 790, 300)).scaleX = 250.0 / 780;  // a 250 x 300 area right of the doll
     d->place(symbolAt("MakeupCursor", "sb_mc", 4, 4, 790, 700));
     d->place(symbolAt("LINK_86", "detectMcD", 4, 4));
     d->place(symbolAt("LINK_86", "detectMcA", 5, 5));

@@ -36,9 +36,20 @@ public:
     virtual void show(rt::DisplayObject* dsp, int delayMilSec) = 0;
 };
 
+// The show parameters of the banner's last `show`: its type ("horizontal" or "vertical"), its
+// area in the host, the icons' area inside it and the thumb size (0: fitted by version 1).
+struct BannerPlace {
+    std::string type;
+    double x = 0, y = 0, width = 0, height = 0;
+    double containerX = 0, containerY = 0, containerWidth = 0, containerHeight = 0;
+    double thumbSize = 0;
+};
+
 class IBanner {
 public:
     virtual ~IBanner() = default;
+    // A `show` began with these parameters (before its build).
+    virtual void place(const BannerPlace& place) {}
     // The backgrounds from an authorisation answer's picture names (empty: none).
     virtual void makeBackgrounds(const std::string& horizontalPicture, const std::string& verticalPicture) = 0;
     // A set arrived: its icons start loading at the size the version gives.

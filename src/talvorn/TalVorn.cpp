@@ -198,13 +198,15 @@ void TalVorn::showInterstitialAds(rt::DisplayObject* dsp, int delayMilSec) {
     interstitialSendImpressions();
 }
 
-void TalVorn::show(const std::string& type, double, double, double, double, std::shared_ptr<rt::DisplayObject> host,
-                   double, double, double, double, double thumbSize) {
+void TalVorn::show(const std::string& type, double x, double y, double width, double height,
+                   std::shared_ptr<rt::DisplayObject> host, double containerX, double containerY, double containerWidth,
+                   double containerHeight, double thumbSize) {
     auto& s = TalVornState::get();
     if (!s.banner) s.banner = CrossPromotionViews::current().banner();
     if (s.banner->built()) hide();
     s.host = std::move(host);
     s.thumbSize = thumbSize;
+    s.banner->place({type, x, y, width, height, containerX, containerY, containerWidth, containerHeight, thumbSize});
     log("banner show " + type);
     if (s.showDelay) rt::clearTimeout(s.showDelay);
     s.showDelay = rt::setTimeout([] {
@@ -214,11 +216,11 @@ void TalVorn::show(const std::string& type, double, double, double, double, std:
         if (games && !games->empty()) {
             st.dataLoaded = std::move(st.dataNextLoaded);
             st.dataNextLoaded.reset();
+            if (st.bannerVersion != 1) st.bannerAlreadySendedImpressions.clear();
             st.banner->build(*st.dataLoaded, st.bannerVersion, st.host.get());
             if (st.bannerVersion == 1) {
                 impressionBannerV1(*st.dataLoaded);
             } else {
-                st.bannerAlreadySendedImpressions.clear();
                 const nlohmann::json& first = (*AnswerJson::list(*st.dataLoaded, "games"))[0];
                 impressionBannerV2(first);
             }
