@@ -2,6 +2,7 @@
 // authorises, takes and caches the more-games list, the banner set and the interstitial data,
 // sends its reports, and the stand-in's log shows each request exactly as the client built it.
 #include "talvorn_fixture.h"
+#include "standin_process.h"
 
 #include <algorithm>
 #include <chrono>
@@ -10,7 +11,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "extensions/Process.h"
 #include "runtime/Storage.h"
 #include "talvorn/InterstitialDataCache.h"
 #include "talvorn/MoreGamesListCache.h"
@@ -21,42 +21,6 @@
 #include "runtime/Stage.h"
 
 using talvorn::TalVorn;
-
-namespace {
-
-constexpr int kStartBoundMs = 10000;
-
-// The stand-in on a free port, logging into `log`.
-struct StandIn {
-    explicit StandIn(const std::filesystem::path& log, const std::string& key) {
-        child = extensions::ChildProcess::start(TARDIMO_SERVICES_BINARY,
-                                                {"tardimo-services", "--port", "0", "--log", log.string(), "--game-key", key});
-        if (!child) return;
-        const std::string prefix = "listening on http://127.0.0.1:";
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartBoundMs);
-        while (std::chrono::steady_clock::now() < until && !child->poll()) {
-            const std::string& out = child->output();
-            auto end = out.find('\n');
-            if (end != std::string::npos && out.rfind(prefix, 0) == 0) {
-                std::size_t from = std::string("listening on ").size();
-                base = out.substr(from, end - from);
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    std::optional<extensions::ChildProcess> child;
-    std::string base;  // "http://127.0.0.1:PORT/"
-};
-
-std::vector<nlohmann::json> logLines(const std::filesystem::path& file) {
-    std::vector<nlohmann::json> out;
-    std::ifstream f(file);
-    for (std::string line; std::getline(f, line);) out.push_back(nlohmann::json::parse(line, nullptr, false));
-    return out;
-}
-
-}  // namespace
 
 class TalvornStandInTest : public TalvornTest {
 protected:

@@ -246,6 +246,12 @@ bool moreGames(Turn& t) {
     return true;
 }
 
+// Shows the cross-promotion client's house interstitial over the stage, as the show screen does.
+bool houseInterstitial(Turn& t) {
+    talvorn::TalVorn::showInterstitialAds(&t.stage);
+    return true;
+}
+
 bool quit(Turn& t) {
     t.quit = true;
     return true;
@@ -272,6 +278,7 @@ const Verb kVerbs[] = {
     {"dump", 1, {Arg::Text}, dump},
     {"settle", 0, {}, settle},
     {"more-games", 0, {}, moreGames},
+    {"house-interstitial", 0, {}, houseInterstitial},
     {"quit", 0, {}, quit},
 };
 

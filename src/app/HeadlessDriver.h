@@ -2,12 +2,14 @@
 // The headless driver: runs scripted steps against the stage.
 //   wait N | wait-ms N | tap NAME[.CHILD...] | tap-at X Y | drag X1 Y1 X2 Y2 STEPS |
 //   key NAME | net on|off | deactivate | activate | screen N | shot FILE.png |
-//   dump FILE.json | settle | more-games | quit
+//   dump FILE.json | settle | more-games | house-interstitial | quit
 // `key` delivers a device key by name (back, menu, search, escape, enter, space, tab,
 // backspace, delete, left, up, right, down, home, end, pageup, pagedown, f1 to f12, a letter
 // or a digit); `net` turns the network off or on (the reachability extension and the
 // runtime's network-change notice).
 // `more-games` opens the more-games panel as the more-games button will.
+// `house-interstitial` asks the cross-promotion client for its house interstitial (as the
+// show screen does, with the 100 ms delay).
 // `settle` ticks until no HTTP request is in flight (at most 10 s of real time).
 // Steps run in order; a tap is a press, one frame, a release.
 #include <nlohmann/json.hpp>

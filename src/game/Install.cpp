@@ -10,6 +10,7 @@
 #include "library/ScreenSymbols.h"
 #include "library/ToolSceneSymbols.h"
 #include "talvorn/construct/MoreGamesInstall.h"
+#include "talvorn/construct/InterstitialAds.h"
 
 namespace game {
 
@@ -20,6 +21,7 @@ RootSceneFactory install() {
     ToolScenes::wireClips(library::registerToolSymbols());  // the tool clips, with the game's frame actions
     registerPaintSymbols();  // the makeup cursor, over the screens' stand-in
     talvorn::construct::installPanelAndBanner();  // the more-games panel, the banner and its placed clip
+    talvorn::installInterstitialAds();  // the cross-promotion client's house interstitial
     return []() -> rt::DisplayObjectPtr { return rt::create<RootScene>(library::rootTimeline()); };
 }
 
