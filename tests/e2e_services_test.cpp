@@ -181,6 +181,17 @@ protected:
         for (std::size_t i = lines.size() > 40 ? lines.size() - 40 : 0; i < lines.size(); ++i) out += lines[i] + "\n";
         return out;
     }
+    // Waits for the house interstitial of the show screen and closes it by its close button.
+    void closeHouseInterstitial(bool shoot) {
+        auto up = [] { return shown(app::findByPath("interstitialAds.closeMc")); };
+        ASSERT_TRUE(waitFor(up, 200)) << "no house interstitial on the show screen";
+        EXPECT_TRUE(root_->talvornInterstitial);
+        ASSERT_TRUE(play("wait 30"));
+        if (shoot) shot("hooks-show-house-interstitial.png");
+        ASSERT_TRUE(play("tap interstitialAds.closeMc; wait 40"));
+        ASSERT_TRUE(waitFor([&] { return !up() && shown(root_->getChildByName("replay_btn")); }, 100))
+            << "the house interstitial did not go";
+    }
     int frame() const { return root_->currentFrame(); }
 
     rt::DeviceInfo device_;
@@ -216,7 +227,14 @@ TEST_F(AndroidPlayThrough, TheWholeGameWithItsServicesFromTheFirstStartToARating
     // ---- The more-games link on the intro ----------------------------------------------------
     ASSERT_TRUE(play("tap more_btn; wait 5"));
     EXPECT_TRUE(logged("btnLinkHandler called"));
-    ASSERT_TRUE(play("key back; wait 5"));
+    auto* panel = talvorn::TalVorn::panel();
+    if (panel && panel->shown()) {
+        // Back closes the panel first; the game shows the banner view again.
+        ASSERT_TRUE(play("key back; wait 5"));
+        EXPECT_FALSE(panel->shown());
+        EXPECT_TRUE(logged(" +[EVENT]:moreAppsDismissed"));
+    }
+    EXPECT_FALSE(shown(app::findByPath("leaveui_no")));
     EXPECT_EQ(RootScene::FRAME_INTRO, frame());
 
     // ---- The intro, both tool scenes --------------------------------------------------------
@@ -248,7 +266,9 @@ TEST_F(AndroidPlayThrough, TheWholeGameWithItsServicesFromTheFirstStartToARating
     ASSERT_EQ(RootScene::FRAME_DRESS_UP, frame());
     ASSERT_TRUE(play("tap show_btn; wait 10"));
     ASSERT_EQ(RootScene::FRAME_SHOW, frame());
-    ASSERT_TRUE(play("wait 60"));
+    // The house interstitial comes over the show screen; the player closes it.
+    ASSERT_NO_FATAL_FAILURE(closeHouseInterstitial(true));
+    EXPECT_FALSE(root_->talvornInterstitial);
     shot("hooks-show.png");
 
     // ---- Replay: the title again; the prompt waits for a later launch ------------------------
@@ -274,6 +294,7 @@ TEST_F(AndroidPlayThrough, TheWholeGameWithItsServicesFromTheFirstStartToARating
         ASSERT_TRUE(play("tap resume_ui; wait 5"));
     }
     root_->gotoAndStop(RootScene::LABEL_SHOW);
+    ASSERT_NO_FATAL_FAILURE(closeHouseInterstitial(false));
     ASSERT_TRUE(play("wait 30; tap replay_btn; wait 5"));
     ASSERT_EQ(RootScene::FRAME_TITLE, frame());
     ASSERT_TRUE(waitFor(prompt, 60)) << "no rating prompt on the later title visit\n" << tail();
