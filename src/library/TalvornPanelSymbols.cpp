@@ -61,11 +61,11 @@ Def artClip(std::initializer_list<std::string> refs) {
 
 Def skinTimeline() {
     auto head = artClip({"skin.svg#head"});
-    head->place(fieldAt("txt", {470, 72, 50, 0xB4247A, "center", 0xFFFFFF}, 405, 26));
+    head->place(fieldAt("txt", {470, 72, 50, 0xB4247A}, 405, 26));
     head->place(clipAt("btnClose", artClip({"skin.svg#close"})));
     auto d = timeline();
     d->place(artAt(kDir + "skin.svg#bg"));
-    d->place(artAt(kDir + "skin.svg#frame"));
+    for (const char* piece : {"frameLeft", "frameRight", "frameBottom"}) d->place(artAt(kDir + "skin.svg#" + piece));
     d->place(clipAt("mcHead", head));
     d->place(clipAt("btnUp", artClip({"skin.svg#up"})));
     d->place(clipAt("btnDown", artClip({"skin.svg#down"})));
@@ -89,7 +89,7 @@ Def rowTimeline() {
     auto featured = artClip({"row.svg#badge"});
     featured->place(keyed(fieldAt("txt", {78, 30, 20, 0xFFFFFF}, 0, 0), {key(1, 142, 0, 1, 1, -10, false)}));
     auto install = artClip({"row.svg#install"});
-    install->place(fieldAt("txt", {210, 52, 32, 0xFFFFFF, "center", 0x2E9A2E}, 863, 29));
+    install->place(fieldAt("txt", {210, 52, 32, 0xFFFFFF}, 863, 29));
     auto d = timeline();
     d->place(artAt(kDir + "row.svg#card"));
     d->place(clipAt("ico", ico, 168, 8));

@@ -1,5 +1,8 @@
 #include "talvorn/construct/MoreGamesAppView.h"
 
+#include <cairo.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -42,6 +45,21 @@ std::shared_ptr<rt::TextField> fieldOf(rt::DisplayObject* parent, std::string_vi
 
 void fit(rt::DisplayObject* parent, const char* key) {
     if (auto tf = fieldOf(parent, "txt")) LocTALVORN::INS()->locText(tf, key, 1, true, LocalizationEngine::CASE_UP);
+}
+
+// The picture drawn smoothed at w x h, so that a frame blits a small picture.
+std::shared_ptr<rt::BitmapData> scaledCopy(const rt::BitmapData& src, int w, int h) {
+    w = std::clamp(w, 1, 1024);
+    h = std::clamp(h, 1, 1024);
+    auto out = std::make_shared<rt::BitmapData>(w, h, true, 0);
+    cairo_t* cr = cairo_create(out->surface());
+    cairo_scale(cr, double(w) / std::max(1, src.width()), double(h) / std::max(1, src.height()));
+    cairo_set_source_surface(cr, src.surface(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    out->markDirty();
+    return out;
 }
 
 void asButton(rt::DisplayObject* obj) {
@@ -158,10 +176,14 @@ void MoreGamesApp::View::drawRow(Row& row) {
         row.icon.reset();
     }
     if (row.record->icon_loaded && row.record->icon_bmp && ico) {
-        auto bmp = std::make_shared<rt::Bitmap>(row.record->icon_bmp, true);
         double w = skeleton ? skeleton->width() : 100, h = skeleton ? skeleton->height() : 100;
-        bmp->setScaleX(w / std::max(1, row.record->icon_bmp->width()));
-        bmp->setScaleY(h / std::max(1, row.record->icon_bmp->height()));
+        if (row.iconSource != row.record->icon_bmp) {
+            row.iconSource = row.record->icon_bmp;
+            row.iconScaled = scaledCopy(*row.iconSource, int(std::ceil(w)), int(std::ceil(h)));
+        }
+        auto bmp = std::make_shared<rt::Bitmap>(row.iconScaled, true);
+        bmp->setScaleX(w / std::max(1, row.iconScaled->width()));
+        bmp->setScaleY(h / std::max(1, row.iconScaled->height()));
         if (skeleton) bmp->setPosition(skeleton->x(), skeleton->y());
         ico->addChild(bmp);
         row.icon = bmp;

@@ -76,6 +76,8 @@ private:
         int index = 0;
         std::shared_ptr<GameInfo> record;
         std::shared_ptr<rt::DisplayObject> icon;
+        // The record's picture drawn once at the placeholder's size.
+        std::shared_ptr<rt::BitmapData> iconSource, iconScaled;
     };
     void drawRow(Row& row);
     void recycleForward();
