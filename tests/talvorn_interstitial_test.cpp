@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "app/HeadlessDriver.h"
 #include "runtime/ImageCodec.h"
 #include "runtime/PropertyTable.h"
 #include "runtime/Runtime.h"
@@ -515,4 +516,26 @@ TEST_F(InterstitialTest, ShowsFromTheStandInAndReportsItsImpressionAndClick) {
         if (line.value("event", "") == "talvorn-interstitial-click")
             EXPECT_NE(std::string::npos, line.value("target", "").find("&game_id=" + std::to_string(gameId)));
     }
+}
+
+// The facade reaches the advert as the game will: the headless driver's step asks for it.
+TEST_F(InterstitialTest, TheDriverStepShowsItThroughTheFacade) {
+    talvorn::installInterstitialAds();
+    grant({});
+    json data = interstitialData({}, json::array({{{"ratio", 133}, {"creative_url", "ads_default"}}}));
+    json auth = json::parse(authAnswer());
+    auth["interstitials"] = data;
+    answer("getAuth/index", auth.dump());
+    start();
+    frames(3);
+    auto* ads = dynamic_cast<InterstitialAds*>(TalVorn::interstitial());
+    ASSERT_TRUE(ads && ads->data());
+    std::string error;
+    auto steps = app::parseSteps("house-interstitial; wait 30", error);
+    ASSERT_TRUE(steps) << error;
+    app::Driver driver;
+    EXPECT_EQ(0, driver.run(*steps)) << driver.error();
+    EXPECT_TRUE(ads->view().visible());
+    EXPECT_EQ(1u, count("sendData/interstitialImpression"));
+    EXPECT_EQ((std::vector<std::string>{TalVorn::INTERSTITIAL_DISPLAYED}), events.types);
 }

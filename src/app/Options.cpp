@@ -21,7 +21,7 @@ std::string usage() {
            "  --run \"STEP; ...\"      headless steps: wait N, wait-ms N, tap NAME, tap-at X Y,\n"
            "                         drag X1 Y1 X2 Y2 STEPS, key NAME, net off|on, deactivate,\n"
            "                         activate, screen N, shot FILE.png, dump FILE.json, settle,\n"
-           "                         quit\n"
+           "                         house-interstitial, quit\n"
            "                         key NAME: back, menu, search, escape, enter, space, tab,\n"
            "                         backspace, delete, left, up, right, down, home, end, pageup,\n"
            "                         pagedown, f1-f12, a letter or a digit\n"

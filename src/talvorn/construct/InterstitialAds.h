@@ -158,7 +158,6 @@ private:
     bool expectVisibleTrue_ = false;
     unsigned delayId_ = 0;
     std::vector<std::weak_ptr<rt::DisplayObject>> arrUnvisibleDsp_;
-    std::vector<std::weak_ptr<rt::DisplayObject>> hiddenByUs_;
     std::vector<rt::DisplayObjectPtr> arrAdditionalElements_;
     // The layout's values for pictures that arrive later.
     bool laidOut_ = false;
