@@ -228,12 +228,13 @@ TEST_F(AndroidPlayThrough, TheWholeGameWithItsServicesFromTheFirstStartToARating
     ASSERT_TRUE(play("tap more_btn; wait 5"));
     EXPECT_TRUE(logged("btnLinkHandler called"));
     auto* panel = talvorn::TalVorn::panel();
-    if (panel && panel->shown()) {
-        // Back closes the panel first; the game shows the banner view again.
-        ASSERT_TRUE(play("key back; wait 5"));
-        EXPECT_FALSE(panel->shown());
-        EXPECT_TRUE(logged(" +[EVENT]:moreAppsDismissed"));
-    }
+    ASSERT_TRUE(panel && panel->shown()) << "the stand-in's games are not shown";
+    ASSERT_TRUE(play("wait 30"));
+    shot("hooks-more-games.png");
+    // Back closes the panel first; the game shows the banner view again.
+    ASSERT_TRUE(play("key back; wait 5"));
+    EXPECT_FALSE(panel->shown());
+    EXPECT_TRUE(logged(" +[EVENT]:moreAppsDismissed"));
     EXPECT_FALSE(shown(app::findByPath("leaveui_no")));
     EXPECT_EQ(RootScene::FRAME_INTRO, frame());
 
