@@ -41,7 +41,10 @@
 #include "runtime/Storage.h"
 #include "startup/BootUp.h"
 #include "startup/PreloaderActive.h"
+#include "game/GameSounds.h"
 #include "talvorn/TalVorn.h"
+#include "talvorn/construct/MoreGamesApp.h"
+#include "talvorn/construct/MoreGamesAppView.h"
 
 namespace {
 
@@ -231,8 +234,24 @@ TEST_F(AndroidPlayThrough, TheWholeGameWithItsServicesFromTheFirstStartToARating
     ASSERT_TRUE(panel && panel->shown()) << "the stand-in's games are not shown";
     ASSERT_TRUE(play("wait 30"));
     shot("hooks-more-games.png");
-    // Back closes the panel first; the game shows the banner view again.
-    ASSERT_TRUE(play("key back; wait 5"));
+    // A tap on a game: the sounds stop and the store page opens; the player comes back from it
+    // to the music and without a resume dialog.
+    auto* games = dynamic_cast<talvorn::construct::MoreGamesApp*>(panel);
+    ASSERT_NE(nullptr, games);
+    rt::MovieClip* row = games->view().rowAt(0);
+    ASSERT_NE(nullptr, row);
+    const rt::Rect r = row->getBounds(&rt::stage());
+    ASSERT_TRUE(play("tap-at " + std::to_string(int(r.x + r.width * 0.8)) + " " + std::to_string(int(r.y + r.height / 2)) +
+                     "; wait 2"));
+    EXPECT_TRUE(logged(" +[EVENT]:moreAppsClicked"));
+    EXPECT_TRUE(root_->TalVornOutClick);
+    EXPECT_FALSE(root_->sounds->myChannel && root_->sounds->myChannel->playing());
+    ASSERT_TRUE(play("deactivate; wait 5; activate; wait 5"));
+    EXPECT_FALSE(shown(app::findByPath("resume_ui"))) << "a resume dialog after the store page";
+    EXPECT_FALSE(root_->TalVornOutClick);
+    EXPECT_TRUE(root_->sounds->myChannel && root_->sounds->myChannel->playing()) << "the music did not come back";
+    // Back closes the panel; the game shows the banner view again.
+    if (panel->shown()) ASSERT_TRUE(play("key back; wait 5"));
     EXPECT_FALSE(panel->shown());
     EXPECT_TRUE(logged(" +[EVENT]:moreAppsDismissed"));
     EXPECT_FALSE(shown(app::findByPath("leaveui_no")));
