@@ -50,6 +50,7 @@ class ShowScreen;
 class FacePaint;
 class ItemPanel;
 class ToolScenes;
+class ServiceHooks;
 class Preloader;
 
 class RootScene : public rt::MovieClip, public startup::IGameRoot {
@@ -117,12 +118,12 @@ public:
     virtual bool resumeDialogUp() const;
     virtual bool inBackground() const;
     // The cross-promotion client's six events (priority 10 on its DISPACHER).
-    virtual void talMoreAppsClicked(rt::Event& e) {}
-    virtual void talMoreAppsDismissed(rt::Event& e) {}
-    virtual void talBannerClicked(rt::Event& e) {}
-    virtual void talInterstitialsClicked(rt::Event& e) {}
-    virtual void talInterstitialsDismissed(rt::Event& e) {}
-    virtual void talInterstitialsDisplayed(rt::Event& e) {}
+    virtual void talMoreAppsClicked(rt::Event& e);
+    virtual void talMoreAppsDismissed(rt::Event& e);
+    virtual void talBannerClicked(rt::Event& e);
+    virtual void talInterstitialsClicked(rt::Event& e);
+    virtual void talInterstitialsDismissed(rt::Event& e);
+    virtual void talInterstitialsDisplayed(rt::Event& e);
 
     // The sounds, the toggles music_mc / music_mc1 and the button effects (made with the root).
     std::shared_ptr<Sounds> sounds;
@@ -219,10 +220,15 @@ public:
     virtual void toolSceneASetUp();
     virtual void toolSceneBSetUp();
     // Ads, cross-promotion, rating.
-    virtual void ratingPoint() {}          // first step of every title visit
-    virtual void interstitialPoint(std::function<void()> continueGame) { continueGame(); }
-    virtual void houseInterstitialPoint() {}  // first step of the show frame
-    virtual void btnLinkHandler(rt::Event& e) {}  // the more-games link
+    // These forward to `hooks` (ServiceHooks.cpp).
+    virtual void ratingPoint();            // first step of every title visit
+    virtual void interstitialPoint(std::function<void()> continueGame);
+    virtual void houseInterstitialPoint();  // first step of the show frame
+    virtual void btnLinkHandler(rt::Event& e);  // the more-games link
+    void talvornMoreGames();                    // the more-games panel
+    // The game's side of the services (made on first use).
+    std::shared_ptr<ServiceHooks> hooks;
+    ServiceHooks& serviceHooks();
     // The settings-menu button, added into its slot by the start-up orchestrator.
     virtual void addSettingsButton(rt::DisplayObjectContainer& slot) {}
 
