@@ -58,6 +58,15 @@ const json* find(const json& node, const std::string& name) {
     return nullptr;
 }
 
+// Whether a text of the dump contains `part`.
+bool hasText(const json& node, const std::string& part) {
+    if (node.value("text", "").find(part) != std::string::npos) return true;
+    if (node.contains("children"))
+        for (const auto& c : node["children"])
+            if (hasText(c, part)) return true;
+    return false;
+}
+
 int rootFrame(const json& dump) {
     const json* root = find(dump, "root1");
     return root ? root->value("frame", -1) : -1;
@@ -140,13 +149,18 @@ TEST_F(FirstStart, ThePopupsAnsweredByTapsLeadToTheTitleAndASecondStartShowsNone
     EXPECT_EQ(1, logged(log, "consent-popup-data"));
 
     // The same data folder: the answers are kept, so no popup data is asked and none shows.
-    Result second = tardimo(dir, data, services.base, "settle; wait 30; dump again.json; wait 200; dump title2.json; quit");
+    Result second = tardimo(dir, data, services.base, "settle; wait 30; dump again.json; wait 200; dump title2.json; "
+                           "tap-at 60 705; wait 10; tap btnMainPrivacy; settle; wait 10; dump privacy.json; quit");
     ASSERT_EQ(0, second.code) << second.out;
     const json again = readJson(dir / "again.json");
     EXPECT_EQ(nullptr, find(again, "scroll_year"));
     EXPECT_EQ(nullptr, find(again, "btn_ok"));
     EXPECT_EQ(2, rootFrame(readJson(dir / "title2.json"))) << second.out;
     EXPECT_EQ(1, logged(log, "consent-popup-data")) << "the second start asked for no popup data";
+    // The title's settings slot holds the settings menu; its privacy button shows the
+    // stand-in's privacy text.
+    EXPECT_NE(nullptr, find(readJson(dir / "title2.json"), "btnMainPrivacy")) << second.out;
+    EXPECT_TRUE(hasText(readJson(dir / "privacy.json"), "Privacy Rules for Parents")) << second.out;
 }
 
 TEST_F(FirstStart, WithNoServiceReachableTheBuiltInDataStartsTheGameWithinThePreloadersTime) {

@@ -18,6 +18,7 @@
 #include "localization/LocalizationGAMETITLE.h"
 #include "nnetwork/NNetwork.h"
 #include "runtime/BuildSettings.h"
+#include "startup/BootUp.h"
 #include "runtime/Log.h"
 #include "runtime/Random.h"
 #include "runtime/Runtime.h"
@@ -250,6 +251,12 @@ void RootScene::makeLeaveDialogs() {
 bool RootScene::resumeDialogUp() const { return leaveui && leaveui->resumeOn; }
 bool RootScene::inBackground() const {
     return leaveui ? leaveui->backgroundMode : !rt::NativeApplication::instance().active();
+}
+
+// The slot asks the orchestrator for its settings menu; before the orchestrator exists (a
+// quick start without the start-up road) the slot stays empty.
+void RootScene::addSettingsButton(rt::DisplayObjectContainer& slot) {
+    if (startup::BootUp::exists()) startup::BootUp::instance().addConfigBtn(slot);
 }
 
 void RootScene::frame1Script() {

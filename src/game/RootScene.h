@@ -230,7 +230,7 @@ public:
     std::shared_ptr<ServiceHooks> hooks;
     ServiceHooks& serviceHooks();
     // The settings-menu button, added into its slot by the start-up orchestrator.
-    virtual void addSettingsButton(rt::DisplayObjectContainer& slot) {}
+    virtual void addSettingsButton(rt::DisplayObjectContainer& slot);
 
     // ---- Frame scripts -------------------------------------------------------------------
     virtual void frame1Script();
