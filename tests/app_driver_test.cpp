@@ -80,6 +80,7 @@ TEST_F(Driver, RejectsMalformedSteps) {
         {"net maybe", "maybe"},
         {"screen two", "two"},
         {"shot", "shot"},
+        {"draw now", "draw"},
         {"quit now", "quit"},
         {"wait 1; bogus", "bogus"},
     };
@@ -239,6 +240,10 @@ TEST_F(Driver, ShotWritesAScreenSizedPng) {
     // A folder that does not exist fails the step.
     app::Driver bad;
     EXPECT_EQ(3, bad.run(steps("shot " + (dir / "no" / "such" / "x.png").string())));
+    // A frame drawn as a window would show it writes nothing.
+    app::Driver drawn;
+    EXPECT_EQ(0, drawn.run(steps("draw; wait 1; draw")));
+    EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()));
 }
 
 TEST_F(Driver, DumpDescribesTheDisplayList) {

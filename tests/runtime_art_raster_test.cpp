@@ -5,6 +5,8 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "runtime/Runtime.h"
 #include "runtime/Stage.h"
 #include "runtime/SvgArt.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -139,3 +142,41 @@ TEST_F(ArtRaster, WhatAFrameDrawsStaysEvenAboveTheBudget) {
 }
 
 }  // namespace
+
+// A screen's backdrop is rasterised on a worker as soon as it is made; the frame that draws it
+// shows exactly what drawing it there and then would show, and a backdrop drawn otherwise than
+// foreseen is drawn as usual.
+TEST_F(ArtRaster, ABackdropMadeAheadLooksAsOneMadeWhenDrawn) {
+    const std::string svg =
+        R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="1280" height="768" viewBox="0 0 1280 768">)svg"
+        R"svg(<defs><radialGradient id="g"><stop offset="0" stop-color="#FFF4FA"/><stop offset="1" stop-color="#F7A8D0"/></radialGradient></defs>)svg"
+        R"svg(<rect width="1280" height="768" fill="url(#g)"/><circle cx="300.3" cy="200.7" r="90.5" fill="#FFF" opacity="0.6"/>)svg"
+        R"svg(<path d="M 640 384 L 2040 384 L 2009 675 Z" fill="#7DF0CF" opacity="0.3"/></svg>)svg";
+    const auto dir = makeTempDir("tardimo-backdrop-");
+    const std::string file = (dir / "backdrop.svg").string();
+    { std::ofstream(file, std::ios::binary) << svg; }
+    auto picture = [](const std::shared_ptr<rt::SvgDocument>& doc, double scale) {
+        rt::Runtime::get().reset();
+        auto art = std::make_shared<rt::SvgArt>(doc);
+        art->setScaleX(scale);
+        art->setScaleY(scale);
+        rt::stage().addChild(art);
+        rt::SurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1280, 768));
+        rt::stage().renderTo(rt::ContextPtr(cairo_create(s.get())).get());
+        cairo_surface_flush(s.get());
+        const unsigned char* d = cairo_image_surface_get_data(s.get());
+        return std::vector<unsigned char>(d, d + size_t(cairo_image_surface_get_stride(s.get())) * 768);
+    };
+    for (double scale : {1.0, 0.5}) {
+        SCOPED_TRACE(scale);
+        rt::SvgDocument::clearCache();
+        const size_t before = rt::SvgDocument::rastersMade();
+        auto ahead = picture(rt::SvgDocument::load(file), scale);  // from a file: made ahead
+        EXPECT_EQ(before + 1, rt::SvgDocument::rastersMade());
+        rt::SvgDocument::clearCache();
+        auto now = picture(rt::SvgDocument::fromData(svg, "backdrop"), scale);  // made when drawn
+        EXPECT_TRUE(ahead == now);
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}

@@ -18,6 +18,7 @@
 #include "runtime/MovieClip.h"
 #include "runtime/Registry.h"
 #include "runtime/Runtime.h"
+#include "runtime/StageCanvas.h"
 #include "runtime/net/HttpClient.h"
 #include "runtime/TextField.h"
 #include "talvorn/TalVorn.h"
@@ -223,6 +224,13 @@ bool shot(Turn& t) {
     return true;
 }
 
+bool draw(Turn& t) {
+    // The frame a window would show, drawn into a canvas and kept nowhere.
+    rt::StageCanvas canvas;
+    if (!canvas.update(t.stage)) return t.fail("the frame could not be drawn");
+    return true;
+}
+
 bool dump(Turn& t) {
     std::ofstream f(t.step.args[0], std::ios::binary);
     if (f) f << dumpDisplayList(t.stage).dump(1) << "\n";
@@ -275,6 +283,7 @@ const Verb kVerbs[] = {
     {"activate", 0, {}, activate},
     {"screen", 1, {Arg::Frame}, screen},
     {"shot", 1, {Arg::Text}, shot},
+    {"draw", 0, {}, draw},
     {"dump", 1, {Arg::Text}, dump},
     {"settle", 0, {}, settle},
     {"house-interstitial", 0, {}, houseInterstitial},

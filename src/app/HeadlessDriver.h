@@ -1,8 +1,9 @@
 #pragma once
 // The headless driver: runs scripted steps against the stage.
 //   wait N | wait-ms N | tap NAME[.CHILD...] | tap-at X Y | drag X1 Y1 X2 Y2 STEPS |
-//   key NAME | net on|off | deactivate | activate | screen N | shot FILE.png |
+//   key NAME | net on|off | deactivate | activate | screen N | shot FILE.png | draw |
 //   dump FILE.json | settle | house-interstitial | more-games | quit
+// `draw` draws the frame into a canvas as a window would, writing nothing.
 // `key` delivers a device key by name (back, menu, search, escape, enter, space, tab,
 // backspace, delete, left, up, right, down, home, end, pageup, pagedown, f1 to f12, a letter
 // or a digit); `net` turns the network off or on (the reachability extension and the

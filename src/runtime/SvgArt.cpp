@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <list>
 #include <map>
@@ -10,6 +11,7 @@
 
 #include "runtime/CairoPtr.h"
 #include "runtime/Log.h"
+#include "runtime/Runtime.h"
 
 namespace rt {
 
@@ -41,6 +43,13 @@ struct RasterCache {
     size_t budget = SvgDocument::kCacheBudget;
     unsigned long long pass = 1;
     size_t made = 0;
+    // Rasters being made ahead on a worker thread, with the pass in which they were asked for.
+    struct Prefetch {
+        std::shared_future<std::shared_ptr<SurfacePtr>> surface;  // none when it failed
+        Point origin;
+        unsigned long long pass;
+    };
+    std::map<RasterKey, Prefetch> pending;
     size_t ceiling() const { return std::max(budget, SvgDocument::kCacheCeiling); }
     void erase(std::map<RasterKey, RasterEntry>::iterator it) {
         bytes -= it->second.bytes;
@@ -60,6 +69,7 @@ struct RasterCache {
             if (it->first.doc == d) erase(it);
             it = next;
         }
+        std::erase_if(pending, [d](const auto& p) { return p.first.doc == d; });
     }
 };
 RasterCache& rasterCache() {
@@ -144,6 +154,7 @@ std::shared_ptr<SvgDocument> SvgDocument::load(const std::string& path) {
     GError* err = nullptr;
     GObjectPtr<RsvgHandle> h(rsvg_handle_new_from_file(path.c_str(), &err));
     auto d = adopt(std::move(h), GErrorPtr(err), path, "load");
+    d->source_ = path;
     cache[path] = d;
     keepDocs().push_back(d);
     return d;
@@ -197,7 +208,25 @@ void SvgDocument::drawVector(cairo_t* cr, const std::string& id) const {
 
 namespace {
 constexpr long long kStepKey = std::numeric_limits<long long>::min();
+
+// Where a raster of art with bounds `b` drawn through `lin` goes: its top-left in raster
+// pixels and its size; false when it would be too large.
+bool rasterPlace(const Rect& b, const Matrix& lin, Point& origin, int& w, int& h) {
+    Rect t = lin.apply(b);
+    double x0 = std::floor(t.x) - 1, y0 = std::floor(t.y) - 1;
+    double dw = std::ceil(t.right()) - x0 + 1, dh = std::ceil(t.bottom()) - y0 + 1;
+    // Sizes are checked as doubles: art can claim any size.
+    if (!(dw >= 1 && dh >= 1 && dw <= kMaxSurfaceSide && dh <= kMaxSurfaceSide && dw * dh <= kMaxRasterPixels)) return false;
+    origin = {x0, y0};
+    w = int(dw);
+    h = int(dh);
+    return true;
 }
+
+// At most this many rasters are made ahead at a time; one not asked for by the second
+// render pass after it was begun is dropped (the art was not drawn as foreseen).
+constexpr size_t kMaxPrefetches = 4;
+}  // namespace
 
 // Looks up or makes a raster of the element drawn through the linear transform `lin`: none
 // when it would be too large, or when Cairo could not make or draw it.
@@ -210,27 +239,32 @@ static cairo_surface_t* cachedRaster(const SvgDocument& doc, const std::string& 
         origin = it->second.origin;
         return it->second.surface.get();
     }
-    if (!finite(lin)) return nullptr;
-    Rect b = doc.bounds(id);
-    if (b.isEmpty()) return nullptr;
-    Rect t = lin.apply(b);
-    double x0 = std::floor(t.x) - 1, y0 = std::floor(t.y) - 1;
-    double dw = std::ceil(t.right()) - x0 + 1, dh = std::ceil(t.bottom()) - y0 + 1;
-    // Sizes are checked as doubles: art can claim any size.
-    if (!(dw >= 1 && dh >= 1 && dw <= kMaxSurfaceSide && dh <= kMaxSurfaceSide && dw * dh <= kMaxRasterPixels)) return nullptr;
-    int w = int(dw), h = int(dh);
-    SurfacePtr s = makeImageSurface(CAIRO_FORMAT_ARGB32, w, h, "art raster");
-    if (!s) return nullptr;
-    {
-        ContextPtr cr = makeContext(s.get(), "art raster");
-        if (!cr) return nullptr;
-        applyMatrix(cr.get(), Matrix::translation(-x0, -y0) * lin);
-        doc.drawVector(cr.get(), id);
-        if (cairoFailed(cr.get(), "art raster")) return nullptr;
+    SurfacePtr s;
+    if (auto p = cache.pending.find(key); p != cache.pending.end()) {
+        // Made ahead: wait for it (a failed one is made here after all).
+        if (auto made = p->second.surface.get()) s = std::move(*made);
+        origin = p->second.origin;
+        cache.pending.erase(p);
     }
-    cairo_surface_flush(s.get());
-    if (cairoFailed(s.get(), "art raster")) return nullptr;
-    origin = {x0, y0};
+    if (!s) {
+        if (!finite(lin)) return nullptr;
+        Rect b = doc.bounds(id);
+        if (b.isEmpty()) return nullptr;
+        int w = 0, h = 0;
+        if (!rasterPlace(b, lin, origin, w, h)) return nullptr;
+        s = makeImageSurface(CAIRO_FORMAT_ARGB32, w, h, "art raster");
+        if (!s) return nullptr;
+        {
+            ContextPtr cr = makeContext(s.get(), "art raster");
+            if (!cr) return nullptr;
+            applyMatrix(cr.get(), Matrix::translation(-origin.x, -origin.y) * lin);
+            doc.drawVector(cr.get(), id);
+            if (cairoFailed(cr.get(), "art raster")) return nullptr;
+        }
+        cairo_surface_flush(s.get());
+        if (cairoFailed(s.get(), "art raster")) return nullptr;
+    }
+    int h = cairo_image_surface_get_height(s.get());
     cache.lru.push_front(key);
     size_t bytes = size_t(cairo_image_surface_get_stride(s.get())) * size_t(h);
     cairo_surface_t* raw = s.get();
@@ -249,21 +283,70 @@ cairo_surface_t* SvgDocument::raster(const std::string& id, double scale, Point&
     return cachedRaster(*this, id, RasterKey{this, id, {step, kStepKey, kStepKey, kStepKey}}, Matrix::scaling(q, q), origin);
 }
 
-cairo_surface_t* SvgDocument::rasterExact(const std::string& id, const Matrix& linear, Point& origin) const {
+// The key and the transform of an exact raster through `linear` (in steps of 1/4096); false
+// for a transform no raster is made through.
+static bool exactKey(const SvgDocument* doc, const std::string& id, const Matrix& linear, RasterKey& key, Matrix& lin) {
     if (!finite(linear) || std::abs(linear.a) > 1e6 || std::abs(linear.b) > 1e6 || std::abs(linear.c) > 1e6 ||
         std::abs(linear.d) > 1e6)
-        return nullptr;
+        return false;
     long long k[4] = {std::llround(linear.a * 4096), std::llround(linear.b * 4096), std::llround(linear.c * 4096),
                       std::llround(linear.d * 4096)};
-    Matrix lin{k[0] / 4096.0, k[1] / 4096.0, k[2] / 4096.0, k[3] / 4096.0, 0, 0};
-    if (!lin.invertible()) return nullptr;
-    return cachedRaster(*this, id, RasterKey{this, id, {k[0], k[1], k[2], k[3]}}, lin, origin);
+    lin = Matrix{k[0] / 4096.0, k[1] / 4096.0, k[2] / 4096.0, k[3] / 4096.0, 0, 0};
+    key = RasterKey{doc, id, {k[0], k[1], k[2], k[3]}};
+    return lin.invertible();
+}
+
+cairo_surface_t* SvgDocument::rasterExact(const std::string& id, const Matrix& linear, Point& origin) const {
+    RasterKey key;
+    Matrix lin;
+    if (!exactKey(this, id, linear, key, lin)) return nullptr;
+    return cachedRaster(*this, id, key, lin, origin);
+}
+
+bool SvgDocument::prefetchWhole(const Matrix& linear) const {
+    auto& cache = rasterCache();
+    RasterKey key;
+    Matrix lin;
+    if (source_.empty() || !exactKey(this, "", linear, key, lin)) return false;
+    if (cache.entries.count(key) || cache.pending.count(key) || cache.pending.size() >= kMaxPrefetches) return false;
+    Point origin;
+    int w = 0, h = 0;
+    if (!rasterPlace(viewBox_, lin, origin, w, h)) return false;
+    // The worker draws from its own handle of the same file: a handle is not shared between
+    // threads. What it makes is what drawing here would make; on any fault it gives none.
+    auto job = [path = source_, vb = viewBox_, lin, origin, w, h]() -> std::shared_ptr<SurfacePtr> {
+        GError* err = nullptr;
+        GObjectPtr<RsvgHandle> handle(rsvg_handle_new_from_file(path.c_str(), &err));
+        GErrorPtr failure(err);
+        if (!handle) return nullptr;
+        rsvg_handle_set_dpi(handle.get(), 72);
+        SurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+        if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+        ContextPtr cr(cairo_create(s.get()));
+        applyMatrix(cr.get(), Matrix::translation(-origin.x, -origin.y) * lin);
+        RsvgRectangle vp = viewportOf(vb);
+        GError* drawErr = nullptr;
+        bool ok = rsvg_handle_render_document(handle.get(), cr.get(), &vp, &drawErr);
+        GErrorPtr drawFailure(drawErr);
+        if (!ok || cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+        cr.reset();
+        cairo_surface_flush(s.get());
+        if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+        return std::make_shared<SurfacePtr>(std::move(s));
+    };
+    try {
+        cache.pending[key] = {std::async(std::launch::async, std::move(job)).share(), origin, cache.pass};
+    } catch (const std::system_error&) {
+        return false;  // no thread to be had: the raster is made when first drawn
+    }
+    return true;
 }
 
 void SvgDocument::clearCache() {
     auto& c = rasterCache();
     c.entries.clear();
     c.lru.clear();
+    c.pending.clear();
     c.bytes = 0;
 }
 
@@ -276,13 +359,25 @@ void SvgDocument::setCacheBudget(size_t bytes) {
 
 size_t SvgDocument::cacheBudget() { return rasterCache().budget; }
 
-void SvgDocument::beginRenderPass() { ++rasterCache().pass; }
+void SvgDocument::beginRenderPass() {
+    auto& c = rasterCache();
+    ++c.pass;
+    std::erase_if(c.pending, [&c](const auto& p) { return p.second.pass + 2 < c.pass; });
+}
 
 size_t SvgDocument::rastersMade() { return rasterCache().made; }
 
 SvgArt::SvgArt(std::shared_ptr<SvgDocument> doc, std::string elementId) : doc_(std::move(doc)), id_(std::move(elementId)) {
     if (!doc_) throw std::invalid_argument("SvgArt: no document");
     bounds_ = doc_->bounds(id_);
+    // A whole document covering much of the screen is most likely a screen's backdrop, drawn
+    // unscaled on the stage: its raster is begun at once on a worker, while the frame's
+    // scripts run.
+    const Stage& st = Runtime::get().stage();
+    Matrix screen = st.screenMatrix();
+    double screenArea = double(st.fullScreenWidth()) * st.fullScreenHeight();
+    if (id_.empty() && screenArea > 0 && bounds_.width * bounds_.height * std::abs(screen.determinant()) >= screenArea / 4)
+        doc_->prefetchWhole(screen);
 }
 
 bool SvgArt::tooSmallToSee(const Matrix& device) const {

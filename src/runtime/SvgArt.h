@@ -46,6 +46,11 @@ public:
     // top-left relative to where the transform puts the user-space origin.
     cairo_surface_t* rasterExact(const std::string& id, const Matrix& linear, Point& origin) const;
 
+    // Begins making the exact raster of the whole document through this linear transform on a
+    // worker thread (documents loaded from a file only), for a draw soon to come; false when
+    // it is not begun (made or being made already, too many being made, too large).
+    bool prefetchWhole(const Matrix& linear) const;
+
     static constexpr size_t kCacheBudget = size_t(48) << 20;
     static constexpr size_t kCacheCeiling = size_t(128) << 20;
     static void clearCache();
@@ -64,6 +69,7 @@ private:
                                               const char* what);
     GObjectPtr<RsvgHandle> handle_;
     std::string path_;
+    std::string source_;  // the file it was loaded from; empty for documents made from data
     unsigned long long serial_ = 0;
     Rect viewBox_;
     mutable std::map<std::string, Rect> boundsCache_;
