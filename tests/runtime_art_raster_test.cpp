@@ -180,3 +180,25 @@ TEST_F(ArtRaster, ABackdropMadeAheadLooksAsOneMadeWhenDrawn) {
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
 }
+
+// Art drawn through a group opacity (a translucent group, or a shape with both fill and
+// stroke) measures what it paints, not the whole picture, so it takes taps only there.
+TEST_F(ArtRaster, TranslucentArtMeasuresWhatItPaints) {
+    const std::string svg =
+        "<svg xmlns='http://www.w3.org/2000/svg' width='1280' height='768' viewBox='0 0 1280 768'>"
+        "<circle id='both' cx='100' cy='200' r='40' fill='#f0f' stroke='#00f' stroke-width='10' opacity='0.5'/>"
+        "<g id='group' opacity='0.4'><rect x='600' y='300' width='50' height='20' fill='#0f0'/></g>"
+        "<rect id='plain' x='900' y='500' width='30' height='30' fill='#f00'/></svg>";
+    auto doc = rt::SvgDocument::fromData(svg, "translucent");
+    struct Case {
+        const char* id;
+        rt::Rect want;
+    } cases[] = {{"both", {55, 155, 90, 90}}, {"group", {600, 300, 50, 20}}, {"plain", {900, 500, 30, 30}}};
+    for (const auto& c : cases) {
+        rt::Rect b = doc->bounds(c.id);
+        EXPECT_NEAR(c.want.x, b.x, 2.5) << c.id;
+        EXPECT_NEAR(c.want.y, b.y, 2.5) << c.id;
+        EXPECT_NEAR(c.want.width, b.width, 5) << c.id;
+        EXPECT_NEAR(c.want.height, b.height, 5) << c.id;
+    }
+}

@@ -191,8 +191,50 @@ Rect SvgDocument::bounds(const std::string& id) const {
         double x2 = std::clamp(r.right(), -kMaxArtExtent, kMaxArtExtent), y2 = std::clamp(r.bottom(), -kMaxArtExtent, kMaxArtExtent);
         r = (x2 > x1 && y2 > y1) ? Rect{x1, y1, x2 - x1, y2 - y1} : Rect{};
     }
+    // librsvg paints art under a group opacity through a surface as large as the whole view,
+    // so its recorded ink is exactly the view: such art is measured by the pixels it paints
+    // (art that reaches beyond the view keeps its recorded extent).
+    auto near = [](double a, double b) { return std::abs(a - b) <= 1; };
+    if (!r.isEmpty() && !viewBox_.isEmpty() && near(r.x, viewBox_.x) && near(r.y, viewBox_.y) &&
+        near(r.right(), viewBox_.right()) && near(r.bottom(), viewBox_.bottom()))
+        r = paintedBounds(id, r);
     boundsCache_[id] = r;
     return r;
+}
+
+Rect SvgDocument::paintedBounds(const std::string& id, const Rect& recorded) const {
+    constexpr double kScanSide = 1024;  // pixels along the view's longer side
+    constexpr int kMargin = 2;          // scan pixels added around what was found
+    double s = kScanSide / std::max(viewBox_.width, viewBox_.height);
+    int w = int(std::ceil(viewBox_.width * s)), h = int(std::ceil(viewBox_.height * s));
+    if (!(s > 0) || w < 1 || h < 1) return recorded;
+    SurfacePtr scan = makeImageSurface(CAIRO_FORMAT_A8, w, h, "art bounds");
+    if (!scan) return recorded;
+    {
+        ContextPtr cr = makeContext(scan.get(), "art bounds");
+        if (!cr) return recorded;
+        applyMatrix(cr.get(), Matrix::scaling(s, s) * Matrix::translation(-viewBox_.x, -viewBox_.y));
+        drawVector(cr.get(), id);
+        if (cairoFailed(cr.get(), "art bounds")) return recorded;
+    }
+    cairo_surface_flush(scan.get());
+    const unsigned char* data = cairo_image_surface_get_data(scan.get());
+    int stride = cairo_image_surface_get_stride(scan.get());
+    int x0 = w, y0 = h, x1 = -1, y1 = -1;
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* row = data + size_t(y) * size_t(stride);
+        for (int x = 0; x < w; ++x)
+            if (row[x]) {
+                x0 = std::min(x0, x), x1 = std::max(x1, x);
+                y0 = std::min(y0, y), y1 = std::max(y1, y);
+            }
+    }
+    if (x1 < 0) return Rect{};  // paints nothing
+    double left = std::max(recorded.x, viewBox_.x + (x0 - kMargin) / s);
+    double top = std::max(recorded.y, viewBox_.y + (y0 - kMargin) / s);
+    double right = std::min(recorded.right(), viewBox_.x + (x1 + 1 + kMargin) / s);
+    double bottom = std::min(recorded.bottom(), viewBox_.y + (y1 + 1 + kMargin) / s);
+    return right > left && bottom > top ? Rect{left, top, right - left, bottom - top} : Rect{};
 }
 
 void SvgDocument::drawVector(cairo_t* cr, const std::string& id) const {

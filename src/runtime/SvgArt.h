@@ -64,6 +64,9 @@ public:
     static size_t rastersMade();
 
 private:
+    // The bounds of what an element paints, found in a coarse raster of the view; `recorded`
+    // (the whole view) when that raster cannot be made.
+    Rect paintedBounds(const std::string& id, const Rect& recorded) const;
     SvgDocument() = default;
     static std::shared_ptr<SvgDocument> adopt(GObjectPtr<RsvgHandle> h, GErrorPtr err, const std::string& key,
                                               const char* what);
