@@ -62,6 +62,143 @@ std::shared_ptr<rt::BitmapData> scaledCopy(const rt::BitmapData& src, int w, int
     return out;
 }
 
+// Art of the panel that stays as it is while the panel is open (the background, the frame,
+// the header, the arrows), drawn once at the screen's pixels and copied each frame. The
+// pieces stay in the display list at alpha 0, so that presses, names and sizes are theirs;
+// the layer draws each piece while the piece itself is visible. Each piece is kept as the
+// 64 x 64 tiles it covers: fully covered tiles are copied, the others blended.
+class StaticLayer : public rt::DisplayObject {
+public:
+    void add(const rt::DisplayObjectPtr& piece) {
+        if (!piece) return;
+        piece->setAlpha(0);
+        pieces_.push_back({piece});
+        valid_ = false;
+    }
+    void invalidate() { valid_ = false; }
+    const char* kind() const override { return "shape"; }
+    void renderContent(cairo_t* cr, const rt::Matrix& device, double alpha) const override { renderSelf(cr, device, alpha); }
+    void renderSelf(cairo_t* cr, const rt::Matrix& device, double alpha) const override {
+        double x1, y1, x2, y2;
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+        cairo_restore(cr);
+        Area area{int(std::floor(x1)), int(std::floor(y1)), int(std::ceil(x2)), int(std::ceil(y2))};
+        if (area.r - area.l <= 0 || area.b - area.t <= 0 || area.r - area.l > 8192 || area.b - area.t > 8192) return;
+        if (!valid_ || !sameMatrix(device, key_) || area != area_) rebuild(device, area);
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        for (const auto& p : pieces_) {
+            if (!p.surface || !p.src->visible()) continue;
+            cairo_set_source_surface(cr, p.surface.get(), p.x, p.y);
+            if (alpha >= 1) {
+                if (!p.opaque.empty()) {
+                    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+                    for (const auto& t : p.opaque) cairo_rectangle(cr, t.l, t.t, t.r - t.l, t.b - t.t);
+                    cairo_fill(cr);
+                }
+                cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+                for (const auto& t : p.blended) cairo_rectangle(cr, t.l, t.t, t.r - t.l, t.b - t.t);
+                cairo_fill(cr);
+            } else {
+                cairo_paint_with_alpha(cr, alpha);
+            }
+        }
+        cairo_restore(cr);
+    }
+
+private:
+    struct Area {
+        int l = 0, t = 0, r = 0, b = 0;
+        bool operator!=(const Area& o) const { return l != o.l || t != o.t || r != o.r || b != o.b; }
+    };
+    struct SurfaceFree {
+        void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+    };
+    struct Piece {
+        rt::DisplayObjectPtr src;
+        std::unique_ptr<cairo_surface_t, SurfaceFree> surface;
+        int x = 0, y = 0;  // the raster's top left on the screen
+        std::vector<Area> opaque, blended;
+    };
+    static bool sameMatrix(const rt::Matrix& m, const rt::Matrix& k) {
+        return m.a == k.a && m.b == k.b && m.c == k.c && m.d == k.d && m.tx == k.tx && m.ty == k.ty;
+    }
+
+    void rebuild(const rt::Matrix& device, const Area& area) const {
+        key_ = device;
+        area_ = area;
+        valid_ = true;
+        int w = area.r - area.l, h = area.b - area.t;
+        for (auto& p : pieces_) {
+            p.surface.reset();
+            p.opaque.clear();
+            p.blended.clear();
+            std::unique_ptr<cairo_surface_t, SurfaceFree> full(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+            if (cairo_surface_status(full.get()) != CAIRO_STATUS_SUCCESS) continue;
+            {
+                cairo_t* cr = cairo_create(full.get());
+                cairo_translate(cr, -area.l, -area.t);
+                bool shown = p.src->visible();
+                p.src->setAlpha(1);
+                p.src->setVisible(true);
+                p.src->render(cr, device, 1.0);
+                p.src->setVisible(shown);
+                p.src->setAlpha(0);
+                cairo_destroy(cr);
+            }
+            cairo_surface_flush(full.get());
+            const unsigned char* data = cairo_image_surface_get_data(full.get());
+            int stride = cairo_image_surface_get_stride(full.get());
+            // The tiles the piece covers, and the box around them.
+            constexpr int kTile = 64;
+            Area box{w, h, 0, 0};
+            std::vector<std::pair<Area, bool>> tiles;
+            for (int ty = 0; ty < h; ty += kTile)
+                for (int tx = 0; tx < w; tx += kTile) {
+                    Area t{tx, ty, std::min(w, tx + kTile), std::min(h, ty + kTile)};
+                    bool any = false, all = true;
+                    for (int y = t.t; y < t.b; ++y) {
+                        const auto* row = reinterpret_cast<const uint32_t*>(data + std::size_t(y) * stride);
+                        for (int x = t.l; x < t.r; ++x) {
+                            unsigned a = row[x] >> 24;
+                            any = any || row[x] != 0;
+                            all = all && a == 255;
+                        }
+                    }
+                    if (!any) continue;
+                    tiles.push_back({t, all});
+                    box = {std::min(box.l, t.l), std::min(box.t, t.t), std::max(box.r, t.r), std::max(box.b, t.b)};
+                }
+            if (tiles.empty()) continue;
+            // Kept as the box only.
+            p.surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, box.r - box.l, box.b - box.t));
+            if (cairo_surface_status(p.surface.get()) != CAIRO_STATUS_SUCCESS) {
+                p.surface.reset();
+                continue;
+            }
+            cairo_t* cr = cairo_create(p.surface.get());
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+            cairo_set_source_surface(cr, full.get(), -box.l, -box.t);
+            cairo_paint(cr);
+            cairo_destroy(cr);
+            cairo_surface_flush(p.surface.get());
+            p.x = area.l + box.l;
+            p.y = area.t + box.t;
+            for (auto& [t, all] : tiles) {
+                Area s{area.l + t.l, area.t + t.t, area.l + t.r, area.t + t.b};
+                (all ? p.opaque : p.blended).push_back(s);
+            }
+        }
+    }
+
+    mutable std::vector<Piece> pieces_;
+    mutable rt::Matrix key_;
+    mutable Area area_;
+    mutable bool valid_ = false;
+};
+
 void asButton(rt::DisplayObject* obj) {
     if (auto* s = dynamic_cast<rt::Sprite*>(obj)) {
         s->buttonMode = true;
@@ -80,6 +217,17 @@ MoreGamesApp::View::View(const MoreGamesApp& dataBase, Click sendClickFun)
     container_->setY(TOP_Y);
     layer_->addChild(container_);
     skin_->addChildAt(layer_, std::min(1, skin_->numChildren()));
+    // The skin's art under the rows and over them is drawn from two static layers.
+    {
+        auto back = std::make_shared<StaticLayer>(), front = std::make_shared<StaticLayer>();
+        int at = skin_->getChildIndex(layer_.get());
+        for (int i = 0; i < skin_->numChildren(); ++i)
+            if (i != at) (i < at ? back : front)->add(skin_->getChildAtShared(i));
+        skin_->addChildAt(back, at);
+        skin_->addChild(front);
+        backLayer_ = back;
+        frontLayer_ = front;
+    }
 
     for (int j = 0; j < ROWS; ++j) {
         rows_.push_back(std::make_unique<Row>());
@@ -323,6 +471,7 @@ void MoreGamesApp::View::show(rt::Stage* stage) {
     stage->addEventListener(rt::MouseEvent::MOUSE_DOWN, stageKey_, [this](rt::Event& e) { onStagePress(e); });
     stage->addEventListener(rt::MouseEvent::MOUSE_UP, stageKey_, [this](rt::Event& e) { onStageRelease(e); });
     LocTALVORN::INS()->loadCookiesOrUseOSlangOrSetDefault();
+    for (auto* layer : {backLayer_.get(), frontLayer_.get()}) static_cast<StaticLayer*>(layer)->invalidate();
     skin_->setScaleX(stage->stageWidth() / kDesignWidth);
     skin_->setScaleY(stage->stageHeight() / kDesignHeight);
     skin_->setX(0);
