@@ -95,8 +95,10 @@ void BM_InterstitialArrivalFrame(benchmark::State& state) {
         }
         if (const char* out = std::getenv("TARDIMO_BENCH_PNG")) {
             // The advert as it stands once arrived.
-            for (int i = 0; i < 100; ++i) view.onFrame();
-            render();
+            for (int i = 0; i < 100; ++i) {
+                view.onFrame();
+                render();
+            }
             cairo_surface_write_to_png(surf, out);
         }
         cairo_surface_destroy(surf);

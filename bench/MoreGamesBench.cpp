@@ -15,6 +15,7 @@
 namespace {
 
 using talvorn::construct::MoreGamesApp;
+constexpr int BTN_STEP = 20;
 
 void BM_MoreGamesPanelScrolling(benchmark::State& state) {
     rt::Runtime::get().reset();
@@ -35,7 +36,7 @@ void BM_MoreGamesPanelScrolling(benchmark::State& state) {
     view.redraw(app.viewList());
     app.show(&rt::stage());
     auto& stage = rt::stage();
-    int step = 20;
+    int step = BTN_STEP;
     auto scrollFrame = [&] {
         double before = view.containerY();
         view.moveStep(step);
@@ -52,7 +53,16 @@ void BM_MoreGamesPanelScrolling(benchmark::State& state) {
         cairo_surface_flush(surf);
         benchmark::ClobberMemory();
     }
-    if (const char* out = std::getenv("TARDIMO_BENCH_PNG")) cairo_surface_write_to_png(surf, out);
+    if (const char* out = std::getenv("TARDIMO_BENCH_PNG")) {
+        // A fixed place of the list, so that pictures of two builds can be compared.
+        while (view.containerY() < talvorn::construct::MoreGamesApp::View::TOP_Y) view.moveStep(-BTN_STEP);
+        for (int i = 0; i < 7; ++i) view.moveStep(BTN_STEP);
+        rt::Runtime::get().stepFrame();
+        cairo_t* cr = cairo_create(surf);
+        stage.renderTo(cr);
+        cairo_destroy(cr);
+        cairo_surface_write_to_png(surf, out);
+    }
     cairo_surface_destroy(surf);
     app.hide();
 }

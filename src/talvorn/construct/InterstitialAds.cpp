@@ -1,5 +1,7 @@
 #include "talvorn/construct/InterstitialAds.h"
 
+#include "talvorn/construct/StaticLayer.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -239,6 +241,11 @@ InterstitialAds::View::View(InterstitialAds& owner, InterstitialClick click)
     frameMc_->addChild(frameBmp_);
     mc_->addChild(creativeMc_);
     mc_->addChild(frameMc_);
+    // The creative and its frame are drawn from one raster while the advert slides.
+    artLayer_ = std::make_shared<construct::StaticLayer>(true);
+    artLayer_->add(creativeMc_);
+    artLayer_->add(frameMc_);
+    mc_->addChild(artLayer_);
     mc_->addChild(elementsMc_);
     mc_->addChild(closeMc_);
     mc_->setVisible(false);
@@ -361,6 +368,7 @@ void InterstitialAds::View::display() {
     stage->addChild(mcBG_);
     stage->addChild(mc_);
     mc_->setY(5000);
+    artLayer_->invalidate();
     bgAlpha_ = 0;
     drawBackground();
     localization::LocTALVORN::INS()->loadCookiesOrUseOSlangOrSetDefault();
@@ -466,6 +474,7 @@ void InterstitialAds::View::redraw() {
 }
 
 void InterstitialAds::View::layout() {
+    artLayer_->invalidate();
     const json* tpl = owner_.DATA ? AnswerJson::object(*owner_.DATA, "frame_template") : nullptr;
     if (!tpl || !currentGame_ || !currentGame_->is_object()) return;
     const json* set = AnswerJson::list(*currentGame_, "creative_set");
@@ -593,6 +602,7 @@ void InterstitialAds::View::makeElement(const json& record, double frameX, doubl
 }
 
 void InterstitialAds::View::placeFramePictures() {
+    artLayer_->invalidate();
     if (!laidOut_) return;
     frameBmp_->setPosition(frameX_, frameY_);
     // The close picture at its own size and scale, kept pressable and on the canvas.

@@ -41,6 +41,10 @@ class TextField;
 
 namespace talvorn {
 
+namespace construct {
+class StaticLayer;
+}
+
 class InterstitialAds : public IHouseInterstitial {
 public:
     static constexpr int DEFAULT_MC_WIDTH = 1280;
@@ -148,6 +152,8 @@ private:
     std::shared_ptr<rt::Sprite> mc_, mcBG_, creativeMc_, closeMc_, frameMc_, elementsMc_;
     std::shared_ptr<rt::Bitmap> creativeBmp_, frameBmp_, closeBmp_, screenShot_;
     std::shared_ptr<rt::BitmapData> screenShotBmd_;
+    // The creative and the frame as one raster at the screen's pixels.
+    std::shared_ptr<construct::StaticLayer> artLayer_;
     std::weak_ptr<rt::Stage> stage_;
     bool hasStage_ = false;
     std::optional<nlohmann::json> currentGame_;

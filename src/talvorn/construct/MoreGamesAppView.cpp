@@ -12,6 +12,7 @@
 #include "runtime/Registry.h"
 #include "runtime/Runtime.h"
 #include "runtime/TextField.h"
+#include "talvorn/construct/StaticLayer.h"
 #include "talvorn/localization/LocTALVORN.h"
 
 namespace talvorn::construct {
@@ -80,6 +81,17 @@ MoreGamesApp::View::View(const MoreGamesApp& dataBase, Click sendClickFun)
     container_->setY(TOP_Y);
     layer_->addChild(container_);
     skin_->addChildAt(layer_, std::min(1, skin_->numChildren()));
+    // The skin's art under the rows and over them is drawn from two static layers.
+    {
+        auto back = std::make_shared<StaticLayer>(), front = std::make_shared<StaticLayer>();
+        int at = skin_->getChildIndex(layer_.get());
+        for (int i = 0; i < skin_->numChildren(); ++i)
+            if (i != at) (i < at ? back : front)->add(skin_->getChildAtShared(i));
+        skin_->addChildAt(back, at);
+        skin_->addChild(front);
+        backLayer_ = back;
+        frontLayer_ = front;
+    }
 
     for (int j = 0; j < ROWS; ++j) {
         rows_.push_back(std::make_unique<Row>());
@@ -323,6 +335,7 @@ void MoreGamesApp::View::show(rt::Stage* stage) {
     stage->addEventListener(rt::MouseEvent::MOUSE_DOWN, stageKey_, [this](rt::Event& e) { onStagePress(e); });
     stage->addEventListener(rt::MouseEvent::MOUSE_UP, stageKey_, [this](rt::Event& e) { onStageRelease(e); });
     LocTALVORN::INS()->loadCookiesOrUseOSlangOrSetDefault();
+    for (auto* layer : {backLayer_.get(), frontLayer_.get()}) static_cast<StaticLayer*>(layer)->invalidate();
     skin_->setScaleX(stage->stageWidth() / kDesignWidth);
     skin_->setScaleY(stage->stageHeight() / kDesignHeight);
     skin_->setX(0);

@@ -93,6 +93,8 @@ private:
     Click sendClickFun_;
     std::shared_ptr<rt::MovieClip> skin_;
     std::shared_ptr<rt::Sprite> layer_, container_;
+    // The skin's art under and over the rows, drawn once at the screen's pixels.
+    std::shared_ptr<rt::DisplayObject> backLayer_, frontLayer_;
     std::vector<std::unique_ptr<Row>> rows_;  // in order of place: rows_[0] shows glbTop
     std::vector<std::string> viewList_;
     std::weak_ptr<rt::Stage> stage_;
