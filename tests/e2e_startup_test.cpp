@@ -172,4 +172,21 @@ TEST_F(FirstStart, WithNoServiceReachableTheBuiltInDataStartsTheGameWithinThePre
     EXPECT_NE(std::string::npos, r.out.find("[PrivacyPolicy] loadDefaultGlobVar()")) << r.out;
 }
 
+// Leaving the app and coming back shows the resume dialog, which resumes; Back asks to leave
+// and Yes ends the program (the steps after it never run).
+TEST_F(FirstStart, TheResumeDialogResumesAndYesOnTheLeaveDialogEndsTheProgram) {
+    Result r = tardimo(dir, data, "http://127.0.0.1:9/",
+                       "wait 200; deactivate; wait 2; activate; wait 2; dump resume.json; tap resume_ui; wait 2; "
+                       "dump resumed.json; key back; wait 2; dump leave.json; tap leaveui_yes; wait 5; dump after.json");
+    ASSERT_EQ(0, r.code) << r.out;
+    auto visible = [](const json& dump, const char* name) {
+        const json* n = find(dump, name);
+        return n && n->value("visible", false);
+    };
+    EXPECT_TRUE(visible(readJson(dir / "resume.json"), "resume_ui")) << r.out;
+    EXPECT_FALSE(visible(readJson(dir / "resumed.json"), "resume_ui")) << r.out;
+    EXPECT_TRUE(visible(readJson(dir / "leave.json"), "leaveui_yes")) << r.out;
+    EXPECT_FALSE(fs::exists(dir / "after.json")) << "Yes ended the program";
+}
+
 }  // namespace
