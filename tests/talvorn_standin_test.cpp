@@ -149,9 +149,10 @@ TEST_F(TalvornStandInTest, ThePanelAndTheBannerShowTheStandInsGamesAndReportThei
         auto all = events();
         return std::find(all.begin(), all.end(), e) != all.end();
     };
-    ASSERT_TRUE(until([&] { return has("talvorn-banner-click") && has("talvorn-moreapps-click"); }));
-    for (const char* e : {"talvorn-moreapps-impression", "talvorn-moreapps-click", "talvorn-banner-impression", "talvorn-banner-click",
-                          "talvorn-banners"})
-        EXPECT_TRUE(has(e)) << e;
+    // The reports go out as separate requests: wait for all of them, in whatever order they land.
+    const char* reports[] = {"talvorn-moreapps-impression", "talvorn-moreapps-click", "talvorn-banner-impression",
+                             "talvorn-banner-click", "talvorn-banners"};
+    until([&] { return std::all_of(std::begin(reports), std::end(reports), has); });
+    for (const char* e : reports) EXPECT_TRUE(has(e)) << e;
     for (const auto& line : logLines(log)) EXPECT_EQ(200, line.value("status", 0)) << line.dump();
 }
