@@ -69,16 +69,13 @@ struct TextStyle {
 // A text field centred on (x, y) of its parent.
 rt::Placement textAt(std::string name, const TextStyle& s, int from, int to, double x, double y) {
     auto make = [s]() -> rt::DisplayObjectPtr {
-        auto tf = std::make_shared<rt::TextField>();
-        rt::TextFormat f;
-        f.size = s.size;
-        f.bold = true;
-        f.color = s.color;
-        f.align = "center";
-        tf->defaultTextFormat.merge(f);
-        tf->setTextFormat(f);
-        tf->setBoxSize(s.width, s.height);
-        tf->selectable = false;
+        auto tf = rt::makeLabel({.width = s.width,
+                                 .height = s.height,
+                                 .size = s.size,
+                                 .color = s.color,
+                                 .bold = true,
+                                 .align = "center",
+                                 .mouseEnabled = true});
         if (s.outline) {
             rt::GlowFilter g;
             g.color = s.outline;

@@ -34,17 +34,8 @@ struct FieldLook {
 // A one-line centred text field at (x, 0) spanning frames 1 and 2.
 rt::Placement fieldAt(const FieldLook& look) {
     auto make = [look]() -> rt::DisplayObjectPtr {
-        auto tf = std::make_shared<rt::TextField>();
-        rt::TextFormat f;
-        f.size = look.size;
-        f.bold = true;
-        f.color = look.color;
-        f.align = "center";
-        tf->defaultTextFormat.merge(f);
-        tf->setTextFormat(f);
-        tf->setBoxSize(look.width, look.height);
-        tf->selectable = false;
-        tf->mouseEnabled = false;
+        auto tf = rt::makeLabel(
+            {.width = look.width, .height = look.height, .size = look.size, .color = look.color, .bold = true, .align = "center"});
         if (look.outline) {
             rt::GlowFilter g;
             g.color = look.outline;
