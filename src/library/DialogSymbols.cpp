@@ -82,15 +82,8 @@ rt::Placement textField(const char* field) {
                                  .align = "center",
                                  .multiline = a.text.lines > 1,
                                  .wordWrap = a.text.lines > 1});
-        if (a.box.outline) {
-            rt::GlowFilter g;
-            g.color = a.box.outline;
-            g.alpha = 0.9;
-            g.blurX = g.blurY = 4;
-            g.strength = 5;
-            g.quality = 2;
-            tf->setFilters({g});
-        }
+        if (a.box.outline)
+            tf->setFilters({rt::GlowFilter{.color = a.box.outline, .alpha = 0.9, .blurX = 4, .blurY = 4, .strength = 5, .quality = 2}});
         return tf;
     };
     return named(a.text.field, make);

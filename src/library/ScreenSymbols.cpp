@@ -76,15 +76,8 @@ rt::Placement textAt(std::string name, const TextStyle& s, int from, int to, dou
                                  .bold = true,
                                  .align = "center",
                                  .mouseEnabled = true});
-        if (s.outline) {
-            rt::GlowFilter g;
-            g.color = s.outline;
-            g.alpha = 1;
-            g.blurX = g.blurY = 4;
-            g.strength = 8;
-            g.quality = 2;
-            tf->setFilters({g});
-        }
+        if (s.outline)
+            tf->setFilters({rt::GlowFilter{.color = s.outline, .alpha = 1, .blurX = 4, .blurY = 4, .strength = 8, .quality = 2}});
         return tf;
     };
     return named(std::move(name), make, from, to, x - s.width / 2, y - s.height / 2);

@@ -23,15 +23,8 @@ struct FieldStyle {
 rt::Placement fieldAt(std::string name, FieldStyle s, double x, double y, int from = 1, int to = 1) {
     auto make = [s]() -> rt::DisplayObjectPtr {
         auto tf = rt::makeLabel({.width = s.width, .height = s.height, .size = s.size, .color = s.color, .bold = true, .align = s.align});
-        if (s.outline) {
-            rt::GlowFilter g;
-            g.color = s.outline;
-            g.alpha = 1;
-            g.blurX = g.blurY = 3;
-            g.strength = 6;
-            g.quality = 2;
-            tf->setFilters({g});
-        }
+        if (s.outline)
+            tf->setFilters({rt::GlowFilter{.color = s.outline, .alpha = 1, .blurX = 3, .blurY = 3, .strength = 6, .quality = 2}});
         return tf;
     };
     return named(std::move(name), make, from, to, x, y);
