@@ -27,7 +27,7 @@
 #include "runtime/net/HttpClient.h"
 #include "runtime/net/TestTransport.h"
 #include "startup/BootUp.h"
-#include "temp_dir.h"
+#include "extensions_fixture.h"
 
 namespace {
 
@@ -37,21 +37,14 @@ using extensions::AdFormat;
 using extensions::MaxAdContentRating;
 using extensions::TestAdNetwork;
 using startup::BootUp;
-namespace fs = std::filesystem;
 
 constexpr double kFrameMs = 1000.0 / 30;
 
-class AdMobTest : public ::testing::Test {
+class AdMobTest : public ExtensionTest {
 protected:
     void SetUp() override {
-        device_ = rt::device();
-        dir_ = makeTempDir("tardimo-ads-");
-        rt::setDataRoot(dir_);
-        rt::LocalStore::resetAllForTests();
-        rt::Runtime::get().reset();
-        rt::NativeApplication::instance().resetForTests();
+        ExtensionTest::SetUp();
         rt::HttpClient::get().setTransport(std::make_shared<rt::TestTransport>());
-        extensions::resetForTests();
         AdMobAsV3::resetForTests();
         useDevice("android");
         net_ = std::make_shared<TestAdNetwork>();
@@ -66,22 +59,14 @@ protected:
         BootUp::resetForTests();
         privacy::PrivacyPolicy::resetForTests();
         localization::LocalizationGAMETITLE::resetForTests();
-        extensions::resetForTests();
         AdMobAsV3::resetForTests();
         rt::HttpClient::get().setTransport(nullptr);
-        rt::NativeApplication::instance().resetForTests();
-        rt::Runtime::get().reset();
-        rt::LocalStore::resetAllForTests();
-        rt::setDevice(device_);
-        rt::setDataRoot({});
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
+        ExtensionTest::TearDown();
     }
 
     static void useDevice(const char* kind, const std::string& language = "en") {
         rt::setDevice(rt::deviceFor(kind, 1280, 768, language));
     }
-    static void frames(int n) { rt::Runtime::get().stepFrames(n); }
     static void ms(double n) { rt::Runtime::get().advanceMs(n); }
     static double now() { return rt::Runtime::get().nowMs(); }
     static void consent(const std::string& key, rt::Value v) { privacy::PrivacyPolicy::INS().setGlobalValue(key, v); }
@@ -119,8 +104,6 @@ protected:
     // The loading screen runs out (three seconds of frames) and the ad shows.
     void throughLoadingScreen() { frames(91); }
 
-    rt::DeviceInfo device_;
-    fs::path dir_;
     std::shared_ptr<TestAdNetwork> net_;
     std::shared_ptr<AdMobAsV3> wrapper_;
     std::vector<std::string> events_;

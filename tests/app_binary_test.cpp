@@ -3,6 +3,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include "shell_run.h"
 #include "temp_dir.h"
 #include <sys/wait.h>
 
@@ -17,10 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int code = -1;
-    std::string out;  // stdout and stderr together
-};
+using Result = ShellResult;
 
 // Runs of the game's screens start on the title at once, without the start-up road and its
 // services (the road's own runs are in e2e_startup_test.cpp).
@@ -30,15 +28,7 @@ std::string quickStart(const std::string& args) { return args.find("--run") != s
 Result run(const fs::path& dir, const std::string& args) {
     std::string cmd = "cd '" + dir.string() + "' && XDG_DATA_HOME='" + (dir / "data").string() +
                       "' SDL_AUDIODRIVER=dummy DISPLAY= WAYLAND_DISPLAY= '" + TARDIMO_BINARY + "' " + args + quickStart(args) + " 2>&1";
-    Result r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return runShell(cmd);
 }
 
 class Program : public ::testing::Test {

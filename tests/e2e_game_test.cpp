@@ -6,6 +6,8 @@
 // show screen, and it leaves a screenshot of every screen in e2e-game-shots/ of the build tree.
 #include <gtest/gtest.h>
 
+#include "driver_steps.h"
+#include "game_start.h"
 #include "temp_dir.h"
 #include "tool_scene_steps.h"
 
@@ -101,12 +103,7 @@ protected:
         extensions::resetForTests();
         rt::LocalStore::resetAllForTests();
         localization::LocalizationGAMETITLE::resetForTests();
-        app::setRootSceneFactory(game::install());
-        app::Options o;
-        o.headless = true;
-        o.lang = "en";
-        o.dataDir = data_.string();
-        app::startProgram(o);
+        startGame(data_);
         rt::useRecordingBackend();
         root_ = std::dynamic_pointer_cast<RootScene>(rt::stage().getChildAtShared(0));
         ASSERT_TRUE(root_) << "the stage holds no root scene";
@@ -137,14 +134,7 @@ protected:
 
     // Runs driver steps; false (with the reason) when a step fails, such as a tap on a name
     // that is not shown.
-    [[nodiscard]] ::testing::AssertionResult play(const std::string& script) {
-        std::string error;
-        auto steps = app::parseSteps(script, error);
-        if (!steps) return ::testing::AssertionFailure() << error << "\nin: " << script;
-        app::Driver d;
-        if (d.run(*steps) != 0) return ::testing::AssertionFailure() << d.error() << "\nin: " << script;
-        return ::testing::AssertionSuccess();
-    }
+    [[nodiscard]] static ::testing::AssertionResult play(const std::string& script) { return playSteps(script); }
 
     void step(int n = 1) { rt::Runtime::get().stepFrames(n); }
 

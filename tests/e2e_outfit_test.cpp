@@ -4,6 +4,7 @@
 // wallpaper and puts it into its album. A damaged data folder does not stop the start.
 #include <gtest/gtest.h>
 
+#include "shell_run.h"
 #include "temp_dir.h"
 #include <sys/wait.h>
 
@@ -28,34 +29,15 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-struct Result {
-    int code = -1;
-    std::string out;  // stdout and stderr together
-};
+using Result = ShellResult;
 
-std::string quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-Result shell(const std::string& cmd) {
-    Result r;
-    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    const int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+Result shell(const std::string& cmd) { return runShell(cmd + " 2>&1"); }
 
 // The program, headless, in `dir`, keeping its data in `data`.
 Result tardimo(const fs::path& dir, const fs::path& data, const std::string& extra, const std::string& steps) {
-    return shell("cd " + quoted(dir.string()) + " && SDL_AUDIODRIVER=dummy DISPLAY= WAYLAND_DISPLAY= " +
-                 quoted(TARDIMO_BINARY) + " --headless --quick-start --data-dir " + quoted(data.string()) + " " + extra + " --run " +
-                 quoted(steps));
+    return shell("cd " + shellQuoted(dir.string()) + " && SDL_AUDIODRIVER=dummy DISPLAY= WAYLAND_DISPLAY= " +
+                 shellQuoted(TARDIMO_BINARY) + " --headless --quick-start --data-dir " + shellQuoted(data.string()) + " " +
+                 extra + " --run " + shellQuoted(steps));
 }
 
 // The first bytes of the two picture formats the program writes.

@@ -45,6 +45,7 @@
 #include "talvorn/TalVorn.h"
 #include "talvorn/construct/MoreGamesApp.h"
 #include "talvorn/construct/MoreGamesAppView.h"
+#include "driver_steps.h"
 
 namespace {
 
@@ -151,14 +152,7 @@ protected:
         fs::remove_all(dir_, ec);
     }
 
-    [[nodiscard]] ::testing::AssertionResult play(const std::string& script) {
-        std::string error;
-        auto steps = app::parseSteps(script, error);
-        if (!steps) return ::testing::AssertionFailure() << error << "\nin: " << script;
-        app::Driver d;
-        if (d.run(*steps) != 0) return ::testing::AssertionFailure() << d.error() << "\nin: " << script;
-        return ::testing::AssertionSuccess();
-    }
+    [[nodiscard]] static ::testing::AssertionResult play(const std::string& script) { return playSteps(script); }
     // Frame ticks (answers of the stand-in are waited for) until done() holds, at most `limit`.
     bool waitFor(const std::function<bool()>& done, int limit) {
         for (int i = 0; i < limit && !done(); ++i)

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "extensions/Process.h"
+#include "shell_run.h"
 #include "temp_dir.h"
 
 namespace {
@@ -22,26 +23,13 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-std::string quoted(const std::string& s) { return "'" + s + "'"; }
-
-struct Result {
-    int code = -1;
-    std::string out;
-};
+using Result = ShellResult;
 
 Result tardimo(const fs::path& dir, const fs::path& data, const std::string& services, const std::string& steps) {
-    const std::string cmd = "cd " + quoted(dir.string()) + " && SDL_AUDIODRIVER=dummy DISPLAY= WAYLAND_DISPLAY= " +
-                            quoted(TARDIMO_BINARY) + " --headless --lang en --data-dir " + quoted(data.string()) +
-                            " --services " + quoted(services) + " --run " + quoted(steps) + " 2>&1";
-    Result r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    const int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    const std::string cmd = "cd " + shellQuoted(dir.string()) + " && SDL_AUDIODRIVER=dummy DISPLAY= WAYLAND_DISPLAY= " +
+                            shellQuoted(TARDIMO_BINARY) + " --headless --lang en --data-dir " + shellQuoted(data.string()) +
+                            " --services " + shellQuoted(services) + " --run " + shellQuoted(steps) + " 2>&1";
+    return runShell(cmd);
 }
 
 json readJson(const fs::path& p) {

@@ -5,6 +5,8 @@
 // house interstitial of the show screen and the rating point of the title.
 #include <gtest/gtest.h>
 
+#include "driver_steps.h"
+#include "game_start.h"
 #include "temp_dir.h"
 
 #include <filesystem>
@@ -63,12 +65,7 @@ protected:
         std::filesystem::create_directories(dataDir_);
         localization::LocalizationGAMETITLE::resetForTests();
         rt::LocalStore::resetAllForTests();
-        app::setRootSceneFactory(game::install());
-        app::Options o;
-        o.headless = true;
-        o.lang = "en";
-        o.dataDir = dataDir_.string();
-        app::startProgram(o);
+        startGame(dataDir_);
         rec_ = &rt::useRecordingBackend();
         wrapper = std::make_shared<FakeWrapper>();
         attach(hooks(), wrapper);
@@ -97,13 +94,7 @@ protected:
     ServiceHooks& hooks() { return root().serviceHooks(); }
     std::vector<std::string>& calls() { return wrapper->calls; }
 
-    std::string run(const std::string& steps) {
-        std::string err;
-        auto parsed = app::parseSteps(steps, err);
-        if (!parsed) return "parse: " + err;
-        app::Driver d;
-        return d.run(*parsed) == 0 ? "" : d.error();
-    }
+    std::string run(const std::string& steps) { return stepsError(steps); }
 
     // Claims of the interstitial points on preloaderActive.
     static int holds() {

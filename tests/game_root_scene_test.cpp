@@ -31,6 +31,7 @@
 #include "runtime/Stage.h"
 #include "runtime/Storage.h"
 #include "runtime/TextField.h"
+#include "driver_steps.h"
 
 namespace gametest {
 
@@ -92,13 +93,7 @@ protected:
     RecordingRoot& root() { return *dynamic_cast<RecordingRoot*>(rt::stage().getChildAt(0)); }
 
     // Runs driver steps; answers the driver's error, "" when every step ran.
-    std::string run(const std::string& steps) {
-        std::string err;
-        auto parsed = app::parseSteps(steps, err);
-        if (!parsed) return "parse: " + err;
-        app::Driver d;
-        return d.run(*parsed) == 0 ? "" : d.error();
-    }
+    std::string run(const std::string& steps) { return stepsError(steps); }
 
     // The tool scenes show their next buttons after their counted steps (tested with the
     // scenes); the flow tests show them directly.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "driver_steps.h"
+#include "game_start.h"
 #include "temp_dir.h"
 
 #include <filesystem>
@@ -606,12 +608,7 @@ protected:
         }
         dataDir_ = makeTempDir("tardimo_sounds_");
         localization::LocalizationGAMETITLE::resetForTests();
-        app::setRootSceneFactory(game::install());
-        app::Options o;
-        o.headless = true;
-        o.lang = "en";
-        o.dataDir = dataDir_.string();
-        app::startProgram(o);
+        startGame(dataDir_);
         rec = &rt::useRecordingBackend();
     }
     void TearDown() override {
@@ -628,13 +625,7 @@ protected:
     rt::MovieClip* toggle(const char* name) { return root().child<rt::MovieClip>(name); }
 
     // Runs driver steps; answers the driver's error, "" when every step ran.
-    std::string run(const std::string& steps) {
-        std::string err;
-        auto parsed = app::parseSteps(steps, err);
-        if (!parsed) return "parse: " + err;
-        app::Driver d;
-        return d.run(*parsed) == 0 ? "" : d.error();
-    }
+    std::string run(const std::string& steps) { return stepsError(steps); }
 
     rt::RecordingBackend* rec = nullptr;
     std::filesystem::path dataDir_;

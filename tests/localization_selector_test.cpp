@@ -2,6 +2,8 @@
 // and stores the language and redraws every fitted text, the flags, and a run from the title.
 #include <gtest/gtest.h>
 
+#include "driver_steps.h"
+#include "game_start.h"
 #include "temp_dir.h"
 
 #include <filesystem>
@@ -361,12 +363,7 @@ protected:
         dataDir_ = makeTempDir("tardimo_title_selector_");
         localization::LocalizationGAMETITLE::resetForTests();
         rt::LocalStore::resetAllForTests();
-        app::setRootSceneFactory(game::install());
-        app::Options o;
-        o.headless = true;
-        o.lang = "en";
-        o.dataDir = dataDir_.string();
-        app::startProgram(o);
+        startGame(dataDir_);
     }
     void TearDown() override {
         rt::Runtime::get().reset();
@@ -376,13 +373,7 @@ protected:
         std::error_code ec;
         fs::remove_all(dataDir_, ec);
     }
-    std::string run(const std::string& steps) {
-        std::string err;
-        auto parsed = app::parseSteps(steps, err);
-        if (!parsed) return "parse: " + err;
-        app::Driver d;
-        return d.run(*parsed) == 0 ? "" : d.error();
-    }
+    std::string run(const std::string& steps) { return stepsError(steps); }
     fs::path dataDir_;
 };
 

@@ -15,6 +15,7 @@
 #include "runtime/Storage.h"
 #include "runtime/TextField.h"
 #include "privacy_fixture.h"
+#include "driver_steps.h"
 
 namespace {
 
@@ -40,13 +41,7 @@ protected:
         engine_->hooks.allFormsClosed = [this] { ++closed_; };
         engine_->hooks.showPrivacy = [this] { ++privacyShown_; };
     }
-    void run(const std::string& script) {
-        std::string error;
-        auto steps = app::parseSteps(script, error);
-        ASSERT_TRUE(steps) << error;
-        app::Driver driver;
-        ASSERT_EQ(driver.run(*steps), 0) << script << ": " << driver.error();
-    }
+    void run(const std::string& script) { ASSERT_TRUE(playSteps(script)); }
     std::string text(const std::string& path) {
         auto* tf = dynamic_cast<rt::TextField*>(app::findByPath(path));
         return tf ? tf->text() : "(none)";

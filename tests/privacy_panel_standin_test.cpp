@@ -22,6 +22,7 @@
 #include "runtime/net/HttpClient.h"
 #include "startup/BootUp.h"
 #include "temp_dir.h"
+#include "driver_steps.h"
 
 namespace {
 
@@ -73,13 +74,7 @@ protected:
         for (int i = 0; i < maxFrames && !done(); ++i) rt::Runtime::get().stepFrames(1);
         return done();
     }
-    void run(const std::string& script) {
-        std::string error;
-        auto steps = app::parseSteps(script, error);
-        ASSERT_TRUE(steps) << error;
-        app::Driver driver;
-        ASSERT_EQ(driver.run(*steps), 0) << script << ": " << driver.error();
-    }
+    void run(const std::string& script) { ASSERT_TRUE(playSteps(script)); }
     void shot(const std::string& name) {
         const char* keep = std::getenv("TARDIMO_PRIVACY_SHOTS");
         fs::path folder = keep && *keep ? fs::path(keep) : dir_;

@@ -32,6 +32,7 @@
 #include "runtime/net/HttpClient.h"
 #include "runtime/net/TestTransport.h"
 #include "temp_dir.h"
+#include "driver_steps.h"
 
 namespace {
 
@@ -42,13 +43,7 @@ using privacy::PrivacyPolicy;
 using Reply = rt::TestTransport::Reply;
 namespace fs = std::filesystem;
 
-void runSteps(const std::string& script) {
-    std::string error;
-    auto steps = app::parseSteps(script, error);
-    ASSERT_TRUE(steps) << error;
-    app::Driver driver;
-    ASSERT_EQ(driver.run(*steps), 0) << script << ": " << driver.error();
-}
+void runSteps(const std::string& script) { ASSERT_TRUE(playSteps(script)); }
 
 // TARDIMO_PRIVACY_SHOTS names a folder that keeps a screenshot for a look.
 void keepShot(const char* name) {

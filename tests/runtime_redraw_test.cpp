@@ -3,6 +3,7 @@
 // it happened in: a clip zoomed to nothing and back is seen again.
 #include <gtest/gtest.h>
 
+#include "game_start.h"
 #include "temp_dir.h"
 
 #include <cairo.h>
@@ -342,12 +343,7 @@ TEST(StillTitle, IsDrawnOnceWhileNothingMoves) {
     const rt::DeviceInfo device = rt::device();
     rt::LocalStore::resetAllForTests();
     localization::LocalizationGAMETITLE::resetForTests();
-    app::setRootSceneFactory(game::install());
-    app::Options o;
-    o.headless = true;
-    o.lang = "en";
-    o.dataDir = data.string();
-    app::startProgram(o);
+    startGame(data);
     rt::useRecordingBackend();
     auto root = std::dynamic_pointer_cast<game::RootScene>(rt::stage().getChildAtShared(0));
     ASSERT_TRUE(root);

@@ -25,6 +25,7 @@
 
 #include "runtime/BuildSettings.h"
 #include "runtime/ImageCodec.h"
+#include "shell_run.h"
 #include "temp_dir.h"
 
 extern char** environ;
@@ -411,13 +412,7 @@ TEST_F(ServicesStandIn, TheGameTakesItsAddressAndRefusesPlainHttpElsewhere) {
     std::string env = "XDG_DATA_HOME='" + (root / "game").string() + "' SDL_AUDIODRIVER=dummy DISPLAY= WAYLAND_DISPLAY= ";
     auto run = [&](const std::string& args) {
         std::string cmd = "cd '" + root.string() + "' && " + env + "'" + TARDIMO_BINARY + "' " + args + " 2>&1";
-        std::string out;
-        FILE* p = popen(cmd.c_str(), "r");
-        char buf[4096];
-        size_t n;
-        while (p && (n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        int status = p ? pclose(p) : -1;
-        return std::make_pair(WIFEXITED(status) ? WEXITSTATUS(status) : -1, out);
+        return runShell(cmd);
     };
     auto [code, out] = run("--services " + base + " --run 'wait 1; quit'");
     EXPECT_EQ(0, code) << out;

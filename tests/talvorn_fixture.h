@@ -103,6 +103,19 @@ protected:
         restart();
         rt::HttpClient::get().setTransport(transport);
     }
+    // Sends the client's requests over libcurl to a running stand-in at `base`.
+    static void useStandIn(const std::string& base) {
+        rt::HttpClient::get().setTransport(nullptr);
+        rt::BuildSettings s = rt::buildSettings();
+        s.talvornUrl = base;
+        rt::setBuildSettings(s);
+    }
+    // Steps frames until the condition holds (each poll waits a little for loopback answers).
+    template <class F>
+    static bool until(F done, int maxFrames = 900) {
+        for (int i = 0; i < maxFrames && !done(); ++i) frames(1);
+        return done();
+    }
     std::vector<std::string> addresses(const std::string& route) const {
         std::vector<std::string> out;
         for (const auto& c : transport->callsTo(std::string(URL) + route)) out.push_back(c.address);

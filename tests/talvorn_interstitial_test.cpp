@@ -478,17 +478,10 @@ TEST_F(InterstitialTest, ShowsFromTheStandInAndReportsItsImpressionAndClick) {
     auto log = base_ / "requests.log";
     StandIn server(log, KEY);
     ASSERT_FALSE(server.base.empty()) << "the stand-in did not start";
-    rt::HttpClient::get().setTransport(nullptr);  // libcurl
-    rt::BuildSettings s = rt::buildSettings();
-    s.talvornUrl = server.base;
-    rt::setBuildSettings(s);
+    useStandIn(server.base);
     talvorn::installInterstitialAds();
     grant({});
     start();
-    auto until = [](auto done, int maxFrames = 900) {
-        for (int i = 0; i < maxFrames && !done(); ++i) frames(1);
-        return done();
-    };
     ASSERT_TRUE(until([] { return TalVorn::authGuard() == 1; }));
     auto* ads = dynamic_cast<InterstitialAds*>(TalVorn::interstitial());
     ASSERT_TRUE(ads);

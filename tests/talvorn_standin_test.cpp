@@ -22,24 +22,13 @@
 
 using talvorn::TalVorn;
 
-class TalvornStandInTest : public TalvornTest {
-protected:
-    // Steps frames until the condition holds (each poll waits a little for loopback answers).
-    template <class F>
-    bool until(F done, int maxFrames = 900) {
-        for (int i = 0; i < maxFrames && !done(); ++i) frames(1);
-        return done();
-    }
-};
+using TalvornStandInTest = TalvornTest;
 
 TEST_F(TalvornStandInTest, AuthorisesCachesAndReportsAgainstTheStandIn) {
     auto log = base_ / "requests.log";
     StandIn server(log, KEY);
     ASSERT_FALSE(server.base.empty()) << "the stand-in did not start";
-    rt::HttpClient::get().setTransport(nullptr);  // libcurl
-    rt::BuildSettings s = rt::buildSettings();
-    s.talvornUrl = server.base;
-    rt::setBuildSettings(s);
+    useStandIn(server.base);
 
     grant({});
     start();
@@ -99,10 +88,7 @@ TEST_F(TalvornStandInTest, ThePanelAndTheBannerShowTheStandInsGamesAndReportThei
     auto log = base_ / "requests.log";
     StandIn server(log, KEY);
     ASSERT_FALSE(server.base.empty()) << "the stand-in did not start";
-    rt::HttpClient::get().setTransport(nullptr);  // libcurl
-    rt::BuildSettings s = rt::buildSettings();
-    s.talvornUrl = server.base;
-    rt::setBuildSettings(s);
+    useStandIn(server.base);
     talvorn::construct::installPanelAndBanner();
 
     grant({});

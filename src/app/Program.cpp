@@ -32,18 +32,11 @@ rt::DisplayObjectPtr placeholderScene() {
     root->graphics().beginFill(0xFFE4F1);
     root->graphics().drawRect(0, 0, rt::Stage::DESIGN_WIDTH, rt::Stage::DESIGN_HEIGHT);
     root->graphics().endFill();
-    auto tf = std::make_shared<rt::TextField>();
+    auto tf = rt::makeLabel(
+        {.width = 1280, .height = 80, .size = 48, .color = 0xC2185B, .bold = true, .align = "center", .mouseEnabled = true},
+        "tardimo");
     tf->name = "title_txt";
-    rt::TextFormat f;
-    f.size = 48;
-    f.bold = true;
-    f.color = 0xC2185B;
-    f.align = "center";
-    tf->setTextFormat(f);
-    tf->setBoxSize(1280, 80);
     tf->setY(344);
-    tf->selectable = false;
-    tf->setText("tardimo");
     root->addChild(tf);
     return root;
 }

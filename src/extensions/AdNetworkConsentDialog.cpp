@@ -15,22 +15,12 @@ constexpr unsigned kBlue = 0x1A73E8;
 
 std::shared_ptr<rt::TextField> label(const std::string& name, const std::string& text, double size, bool bold, unsigned color,
                                      const char* align, double x, double y, double w, double h, bool wrap = false) {
-    auto tf = std::make_shared<rt::TextField>();
+    auto tf = rt::makeLabel(
+        {.width = w, .height = h, .size = size, .color = color, .bold = bold, .align = align, .multiline = wrap, .wordWrap = wrap},
+        text);
     tf->name = name;
-    rt::TextFormat f;
-    f.size = size;
-    f.bold = bold;
-    f.color = color;
-    f.align = align;
-    tf->setTextFormat(f);
-    tf->multiline = wrap;
-    tf->wordWrap = wrap;
-    tf->selectable = false;
-    tf->mouseEnabled = false;
-    tf->setBoxSize(w, h);
     tf->setX(x);
     tf->setY(y);
-    tf->setText(text);
     return tf;
 }
 

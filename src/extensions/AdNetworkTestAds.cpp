@@ -26,20 +26,14 @@ std::map<std::uint64_t, std::shared_ptr<TestBannerView>>& banners() {
 }
 
 std::shared_ptr<rt::TextField> label(const std::string& text, double size, unsigned color, bool bold, double width) {
-    auto tf = std::make_shared<rt::TextField>();
-    tf->selectable = false;
-    tf->mouseEnabled = false;
-    rt::TextFormat f;
-    f.font = "DejaVu Sans";
-    f.size = size;
-    f.bold = bold;
-    f.color = color;
-    f.align = "center";
-    tf->defaultTextFormat = f;
-    tf->setTextFormat(f);
-    tf->setBoxSize(width, size * 1.6);
-    tf->setText(text);
-    return tf;
+    return rt::makeLabel({.width = width,
+                          .height = size * 1.6,
+                          .size = size,
+                          .color = color,
+                          .bold = bold,
+                          .align = "center",
+                          .font = "DejaVu Sans"},
+                         text);
 }
 
 std::shared_ptr<rt::Sprite> badge(double x, double y, double scale) {

@@ -15,20 +15,15 @@ constexpr double kW = rt::Stage::DESIGN_WIDTH, kH = rt::Stage::DESIGN_HEIGHT;
 
 std::shared_ptr<rt::TextField> text(const std::string& s, double size, unsigned color, bool bold, double width,
                                     bool wrap = false) {
-    auto tf = std::make_shared<rt::TextField>();
-    tf->selectable = false;
-    tf->mouseEnabled = false;
-    rt::TextFormat f;
-    f.size = size;
-    f.bold = bold;
-    f.color = color;
-    f.align = "center";
-    tf->defaultTextFormat = f;
-    tf->setTextFormat(f);
-    tf->multiline = tf->wordWrap = wrap;
-    tf->setBoxSize(width, wrap ? size * 4.2 : size * 1.6);
-    tf->setText(s);
-    return tf;
+    return rt::makeLabel({.width = width,
+                          .height = wrap ? size * 4.2 : size * 1.6,
+                          .size = size,
+                          .color = color,
+                          .bold = bold,
+                          .align = "center",
+                          .multiline = wrap,
+                          .wordWrap = wrap},
+                         s);
 }
 
 // The sheet's dimmed backdrop and its white card, centred on the stage.

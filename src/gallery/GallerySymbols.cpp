@@ -49,23 +49,14 @@ rt::DisplayObjectPtr makeBanner(const Banner& b) {
     banner->mouseEnabled = false;
     banner->mouseChildren = false;
     banner->addChild(library::art(b.art));
-    auto tf = std::make_shared<rt::TextField>();
+    auto tf = rt::makeLabel({.width = kTextWidth, .height = 120, .size = 40, .color = 0xFFFFFF, .bold = true, .align = "center"},
+                            bannerText(b));
     tf->name = "msg_txt";
-    tf->selectable = false;
-    tf->mouseEnabled = false;
-    rt::TextFormat f;
-    f.size = 40;
-    f.bold = true;
-    f.color = 0xFFFFFF;
-    f.align = "center";
-    tf->setTextFormat(f);
-    tf->defaultTextFormat = f;
-    tf->setBoxSize(kTextWidth, 120);
-    tf->setText(bannerText(b));
     // Shrink a long text (another language) until it fits the banner.
     for (double size = 40; size > 16 && tf->textWidth() > kTextWidth - 12; size -= 2) {
-        f.size = size - 2;
-        tf->setTextFormat(f);
+        rt::TextFormat smaller;
+        smaller.size = size - 2;
+        tf->setTextFormat(smaller);
     }
     tf->setX(kTextLeft);
     tf->setY(-tf->textHeight() / 2 - 2);

@@ -10,19 +10,8 @@ namespace library {
 namespace {
 
 std::shared_ptr<rt::TextField> textField(double width, double height, double size, unsigned color) {
-    auto tf = std::make_shared<rt::TextField>();
-    tf->selectable = false;
-    tf->mouseEnabled = false;
-    rt::TextFormat f;
-    f.font = "DejaVu Sans";
-    f.size = size;
-    f.bold = true;
-    f.color = color;
-    f.align = "center";
-    tf->defaultTextFormat = f;
-    tf->setTextFormat(f);
-    tf->setBoxSize(width, height);
-    return tf;
+    return rt::makeLabel(
+        {.width = width, .height = height, .size = size, .color = color, .bold = true, .align = "center", .font = "DejaVu Sans"});
 }
 
 rt::DisplayObjectPtr makeProgressBar() {

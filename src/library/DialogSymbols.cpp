@@ -74,28 +74,16 @@ void fill(rt::TextField& tf, const FieldArt& a) {
 rt::Placement textField(const char* field) {
     const FieldArt& a = *fieldArt(field);
     auto make = [&a]() -> rt::DisplayObjectPtr {
-        auto tf = std::make_shared<rt::TextField>();
-        rt::TextFormat f;
-        f.size = a.text.size;
-        f.bold = true;
-        f.color = a.box.color;
-        f.align = "center";
-        tf->defaultTextFormat.merge(f);
-        tf->setTextFormat(f);
-        tf->setBoxSize(a.box.width, a.box.height);
-        tf->multiline = a.text.lines > 1;
-        tf->wordWrap = a.text.lines > 1;
-        tf->selectable = false;
-        tf->mouseEnabled = false;
-        if (a.box.outline) {
-            rt::GlowFilter g;
-            g.color = a.box.outline;
-            g.alpha = 0.9;
-            g.blurX = g.blurY = 4;
-            g.strength = 5;
-            g.quality = 2;
-            tf->setFilters({g});
-        }
+        auto tf = rt::makeLabel({.width = a.box.width,
+                                 .height = a.box.height,
+                                 .size = a.text.size,
+                                 .color = a.box.color,
+                                 .bold = true,
+                                 .align = "center",
+                                 .multiline = a.text.lines > 1,
+                                 .wordWrap = a.text.lines > 1});
+        if (a.box.outline)
+            tf->setFilters({rt::GlowFilter{.color = a.box.outline, .alpha = 0.9, .blurX = 4, .blurY = 4, .strength = 5, .quality = 2}});
         return tf;
     };
     return named(a.text.field, make);

@@ -26,20 +26,14 @@ struct FieldStyle {
 };
 
 std::shared_ptr<rt::TextField> makeField(const FieldStyle& s) {
-    auto tf = std::make_shared<rt::TextField>();
-    rt::TextFormat f;
-    f.font = rt::DEFAULT_FONT;
-    f.size = s.size;
-    f.bold = true;
-    f.color = s.color;
-    f.align = s.align;
-    tf->defaultTextFormat = f;
-    tf->setTextFormat(f);
-    tf->setBoxSize(s.width, s.height);
-    tf->selectable = false;
-    tf->mouseEnabled = false;
-    tf->multiline = s.multiline;
-    return tf;
+    return rt::makeLabel({.width = s.width,
+                          .height = s.height,
+                          .size = s.size,
+                          .color = s.color,
+                          .bold = true,
+                          .align = s.align,
+                          .font = rt::DEFAULT_FONT,
+                          .multiline = s.multiline});
 }
 
 rt::Placement fieldAt(std::string name, const FieldStyle& s, double x, double y, std::string text = "") {

@@ -13,20 +13,16 @@ using Def = std::shared_ptr<rt::TimelineDef>;
 constexpr unsigned TEXT_INK = 0x3B2F4A;
 
 std::shared_ptr<rt::TextField> field(double w, double h, double size, unsigned color, const char* align, bool bold) {
-    auto tf = std::make_shared<rt::TextField>();
-    rt::TextFormat f;
-    f.font = rt::DEFAULT_FONT;
-    f.size = size;
-    f.bold = bold;
-    f.color = color;
-    f.align = align;
-    tf->defaultTextFormat = f;
-    tf->setTextFormat(f);
-    tf->setBoxSize(w, h);
-    tf->selectable = false;
-    tf->multiline = true;
-    tf->wordWrap = true;
-    return tf;
+    return rt::makeLabel({.width = w,
+                          .height = h,
+                          .size = size,
+                          .color = color,
+                          .bold = bold,
+                          .align = align,
+                          .font = rt::DEFAULT_FONT,
+                          .multiline = true,
+                          .wordWrap = true,
+                          .mouseEnabled = true});
 }
 
 rt::Placement clipOf(std::string name, Def def, int from = 1, int to = 1, double x = 0, double y = 0) {

@@ -69,25 +69,15 @@ struct TextStyle {
 // A text field centred on (x, y) of its parent.
 rt::Placement textAt(std::string name, const TextStyle& s, int from, int to, double x, double y) {
     auto make = [s]() -> rt::DisplayObjectPtr {
-        auto tf = std::make_shared<rt::TextField>();
-        rt::TextFormat f;
-        f.size = s.size;
-        f.bold = true;
-        f.color = s.color;
-        f.align = "center";
-        tf->defaultTextFormat.merge(f);
-        tf->setTextFormat(f);
-        tf->setBoxSize(s.width, s.height);
-        tf->selectable = false;
-        if (s.outline) {
-            rt::GlowFilter g;
-            g.color = s.outline;
-            g.alpha = 1;
-            g.blurX = g.blurY = 4;
-            g.strength = 8;
-            g.quality = 2;
-            tf->setFilters({g});
-        }
+        auto tf = rt::makeLabel({.width = s.width,
+                                 .height = s.height,
+                                 .size = s.size,
+                                 .color = s.color,
+                                 .bold = true,
+                                 .align = "center",
+                                 .mouseEnabled = true});
+        if (s.outline)
+            tf->setFilters({rt::GlowFilter{.color = s.outline, .alpha = 1, .blurX = 4, .blurY = 4, .strength = 8, .quality = 2}});
         return tf;
     };
     return named(std::move(name), make, from, to, x - s.width / 2, y - s.height / 2);

@@ -34,25 +34,10 @@ struct FieldLook {
 // A one-line centred text field at (x, 0) spanning frames 1 and 2.
 rt::Placement fieldAt(const FieldLook& look) {
     auto make = [look]() -> rt::DisplayObjectPtr {
-        auto tf = std::make_shared<rt::TextField>();
-        rt::TextFormat f;
-        f.size = look.size;
-        f.bold = true;
-        f.color = look.color;
-        f.align = "center";
-        tf->defaultTextFormat.merge(f);
-        tf->setTextFormat(f);
-        tf->setBoxSize(look.width, look.height);
-        tf->selectable = false;
-        tf->mouseEnabled = false;
-        if (look.outline) {
-            rt::GlowFilter g;
-            g.color = look.outline;
-            g.blurX = g.blurY = 3;
-            g.strength = 6;
-            g.quality = 2;
-            tf->setFilters({g});
-        }
+        auto tf = rt::makeLabel(
+            {.width = look.width, .height = look.height, .size = look.size, .color = look.color, .bold = true, .align = "center"});
+        if (look.outline)
+            tf->setFilters({rt::GlowFilter{.color = look.outline, .blurX = 3, .blurY = 3, .strength = 6, .quality = 2}});
         return tf;
     };
     return named(S::CHILD_TEXT, make, 1, 2, look.x, 0);

@@ -22,26 +22,9 @@ struct FieldStyle {
 // A text field with its box's top left at (x, y).
 rt::Placement fieldAt(std::string name, FieldStyle s, double x, double y, int from = 1, int to = 1) {
     auto make = [s]() -> rt::DisplayObjectPtr {
-        auto tf = std::make_shared<rt::TextField>();
-        rt::TextFormat f;
-        f.size = s.size;
-        f.bold = true;
-        f.color = s.color;
-        f.align = s.align;
-        tf->defaultTextFormat.merge(f);
-        tf->setTextFormat(f);
-        tf->setBoxSize(s.width, s.height);
-        tf->selectable = false;
-        tf->mouseEnabled = false;
-        if (s.outline) {
-            rt::GlowFilter g;
-            g.color = s.outline;
-            g.alpha = 1;
-            g.blurX = g.blurY = 3;
-            g.strength = 6;
-            g.quality = 2;
-            tf->setFilters({g});
-        }
+        auto tf = rt::makeLabel({.width = s.width, .height = s.height, .size = s.size, .color = s.color, .bold = true, .align = s.align});
+        if (s.outline)
+            tf->setFilters({rt::GlowFilter{.color = s.outline, .alpha = 1, .blurX = 3, .blurY = 3, .strength = 6, .quality = 2}});
         return tf;
     };
     return named(std::move(name), make, from, to, x, y);

@@ -603,4 +603,28 @@ bool TextField::dispatchEvent(Event& e) {
     return result;
 }
 
+std::shared_ptr<TextField> makeLabel(const LabelStyle& s) {
+    auto tf = std::make_shared<TextField>();
+    TextFormat f;
+    f.font = s.font;
+    f.size = s.size;
+    f.bold = s.bold;
+    f.color = s.color;
+    f.align = s.align;
+    tf->defaultTextFormat.merge(f);
+    tf->setTextFormat(f);
+    tf->setBoxSize(s.width, s.height);
+    tf->multiline = s.multiline;
+    tf->wordWrap = s.wordWrap;
+    tf->selectable = false;
+    tf->mouseEnabled = s.mouseEnabled;
+    return tf;
+}
+
+std::shared_ptr<TextField> makeLabel(const LabelStyle& s, std::string text) {
+    auto tf = makeLabel(s);
+    tf->setText(std::move(text));
+    return tf;
+}
+
 }  // namespace rt

@@ -9,6 +9,7 @@
 // UTF-8 text; formats over a range, character boxes and the length all use them.
 #include <pango/pangocairo.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -169,6 +170,24 @@ private:
     mutable Raster raster_;
     mutable double lastA_ = -1, lastD_ = -1;  // device scale of the last draw
 };
+
+// How a label looks: a field that shows text but is never selected; see makeLabel.
+struct LabelStyle {
+    double width = 100, height = 100;  // the box
+    double size = 12;                  // of the letters
+    unsigned color = 0x000000;         // RGB of the letters
+    bool bold = false;
+    std::string align = "left";        // "left", "center", "right"
+    std::optional<std::string> font = std::nullopt;  // none: the field's default font
+    bool multiline = false;            // the text's line breaks are kept
+    bool wordWrap = false;             // lines also break at the box's width
+    bool mouseEnabled = false;         // false: presses reach what lies under the label
+};
+
+// A field of the style: its format (and its default format) set from the style, not selectable.
+std::shared_ptr<TextField> makeLabel(const LabelStyle& s);
+// The same with its text set.
+std::shared_ptr<TextField> makeLabel(const LabelStyle& s, std::string text);
 
 // The shared Pango context used for measuring and laying out every field.
 PangoContext* sharedPangoContext();
