@@ -10,6 +10,7 @@
 #include "runtime/Runtime.h"
 #include "runtime/Stage.h"
 #include "runtime/TextField.h"
+#include "talvorn/construct/ChildLookup.h"
 #include "talvorn/TalVorn.h"
 #include "talvorn/localization/LocTALVORN.h"
 #include "talvorn/utils/AnswerJson.h"
@@ -24,17 +25,6 @@ using localization::LocTALVORN;
 
 constexpr int kIconsLookedUp = 3;
 constexpr double kCarouselHeightShare = 1.15;
-
-template <class T>
-T* childOf(rt::DisplayObject* parent, std::string_view name) {
-    auto* c = dynamic_cast<rt::DisplayObjectContainer*>(parent);
-    return c ? c->child<T>(name) : nullptr;
-}
-
-std::shared_ptr<rt::TextField> fieldOf(rt::DisplayObject* parent, std::string_view name) {
-    auto* tf = childOf<rt::TextField>(parent, name);
-    return tf ? std::static_pointer_cast<rt::TextField>(tf->self()) : nullptr;
-}
 
 void takeOut(rt::DisplayObject& obj) {
     if (auto* p = obj.parent()) p->removeChild(&obj);

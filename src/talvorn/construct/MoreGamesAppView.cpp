@@ -12,6 +12,7 @@
 #include "runtime/Registry.h"
 #include "runtime/Runtime.h"
 #include "runtime/TextField.h"
+#include "talvorn/construct/ChildLookup.h"
 #include "talvorn/construct/StaticLayer.h"
 #include "talvorn/localization/LocTALVORN.h"
 
@@ -31,17 +32,6 @@ std::shared_ptr<rt::MovieClip> make(const char* symbol) {
     if (!rt::ClassRegistry::has(symbol)) library::registerTalvornPanelSymbols();
     auto clip = std::dynamic_pointer_cast<rt::MovieClip>(rt::ClassRegistry::create(symbol));
     return clip ? clip : rt::create<rt::MovieClip>();
-}
-
-template <class T>
-T* childOf(rt::DisplayObject* parent, std::string_view name) {
-    auto* c = dynamic_cast<rt::DisplayObjectContainer*>(parent);
-    return c ? c->child<T>(name) : nullptr;
-}
-
-std::shared_ptr<rt::TextField> fieldOf(rt::DisplayObject* parent, std::string_view name) {
-    auto* tf = childOf<rt::TextField>(parent, name);
-    return tf ? std::static_pointer_cast<rt::TextField>(tf->self()) : nullptr;
 }
 
 void fit(rt::DisplayObject* parent, const char* key) {
