@@ -179,6 +179,26 @@ TEST_F(BannerTest, Version1PlacesThreeIconsAtEqualGapsAndReportsTheSetOnce) {
     EXPECT_EQ((std::vector<std::string>{"id_campaigns=52_5,52_6,52_7&master_id=77&device_id=AB%3ACD-1234"}), impressions());
 }
 
+// Icons prepared before any show have no size yet; their pictures, arriving after the banner
+// was laid out, take the thumb size of that layout.
+TEST_F(BannerTest, Version1IconsWhosePicturesArriveAfterTheLayoutTakeItsThumbSize) {
+    started(1);
+    transport->clearRoutes();
+    transport->route("GET", "https://tv.test/images/uploads/", rt::TestTransport::Reply::bytes(png(0xFF2080FF)).afterFrames(20));
+    answer("sendData", "{\"result\":\"ok\"}");
+    TalVorn::onCampaignAnswer(bannerSet(5, 3));  // prepared under version 1, before any show
+    show();
+    frames(4);
+    ASSERT_TRUE(banner().built());
+    for (auto& icon : banner().icons()) EXPECT_EQ(nullptr, icon->picture()) << "still on its way";
+    frames(40);
+    for (auto& icon : banner().icons()) {
+        ASSERT_TRUE(icon->picture());
+        EXPECT_NEAR(242, icon->picture()->width(), 0.5);
+        EXPECT_NEAR(242, icon->picture()->height(), 0.5);
+    }
+}
+
 TEST_F(BannerTest, SetsOfAnyLengthNeverCrash) {
     struct Case {
         int count, total, version;

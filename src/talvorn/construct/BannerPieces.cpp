@@ -24,7 +24,7 @@ void LoadThumb::close() {
 }
 
 void LoadThumb::load(const std::string& url, std::shared_ptr<rt::DisplayObjectContainer> clip, bool bg, bool h, int size,
-                     std::function<void()> onArrival) {
+                     std::function<void()> onArrival, std::function<void()> afterAdd) {
     // A fresh loader each time: nothing of an earlier load can arrive after this one started.
     close();
     if (!Path::pictureAllowed(url)) {
@@ -33,7 +33,7 @@ void LoadThumb::load(const std::string& url, std::shared_ptr<rt::DisplayObjectCo
     }
     loader_ = std::make_shared<rt::PictureLoader>();
     std::weak_ptr<rt::DisplayObjectContainer> target = clip;
-    loader_->addEventListener(rt::Event::COMPLETE, rt::ListenerKey::unique(), [target, bg, h, size, onArrival](rt::Event& e) {
+    loader_->addEventListener(rt::Event::COMPLETE, rt::ListenerKey::unique(), [target, bg, h, size, onArrival, afterAdd](rt::Event& e) {
         auto bmp = static_cast<rt::PictureEvent&>(e).bitmap;
         auto into = target.lock();
         if (!bmp || !into) return;
@@ -44,6 +44,7 @@ void LoadThumb::load(const std::string& url, std::shared_ptr<rt::DisplayObjectCo
         pic->setScaleX(w / std::max(1, bmp->width()));
         pic->setScaleY(hh / std::max(1, bmp->height()));
         into->addChild(pic);
+        if (afterAdd) afterAdd();
     });
     loader_->addEventListener(rt::ErrorEvent::IO_ERROR, rt::ListenerKey::unique(), [](rt::Event& e) {
         rt::log("Error: " + static_cast<rt::ErrorEvent&>(e).text);
@@ -78,9 +79,14 @@ void Frame1::start(std::function<void(Frame1&)> onArrival) {
         rt::log("Error: no icon address for game " + game_id_.substr(0, 40));
         return;
     }
-    loader_.load(*address, holder_, false, false, size_, [this, onArrival] {
-        if (onArrival) onArrival(*this);
-    });
+    loader_.load(
+        *address, holder_, false, false, size_, [this, onArrival] {
+            if (onArrival) onArrival(*this);
+        },
+        [this] {
+            // A picture that arrives after the banner was laid out takes the size it was given.
+            if (sizedTo_ >= 0) sizePicture(sizedTo_);
+        });
 }
 
 Frame1::~Frame1() { loader_.close(); }
@@ -92,6 +98,7 @@ rt::Bitmap* Frame1::picture() const {
 }
 
 void Frame1::sizePicture(double size) {
+    sizedTo_ = size;
     auto* pic = picture();
     if (!pic || !pic->bitmapData) return;
     pic->setScaleX(size / std::max(1, pic->bitmapData->width()));

@@ -24,9 +24,10 @@ public:
     ~LoadThumb();
     // Loads `url` into `clip`: a background picture is sized 780 x 300 (`h`) or 300 x 780, any
     // other picture `size` x `size`. A later load replaces an earlier one still running, whose
-    // picture never arrives. When the load is for a Frame1, `onArrival` runs first.
+    // picture never arrives. When the load is for a Frame1, `onArrival` runs first and
+    // `afterAdd` once the picture is in `clip`.
     void load(const std::string& url, std::shared_ptr<rt::DisplayObjectContainer> clip, bool bg = false, bool h = false,
-              int size = 192, std::function<void()> onArrival = {});
+              int size = 192, std::function<void()> onArrival = {}, std::function<void()> afterAdd = {});
     void close();
 
 private:
@@ -60,6 +61,7 @@ private:
     std::string game_id_, campaign_id_;
     int master_id_ = 0;
     int size_ = 0;
+    double sizedTo_ = -1;  // the size the banner gave the picture, kept for one still on its way
     std::shared_ptr<rt::Sprite> holder_;
     LoadThumb loader_;
 };
