@@ -242,6 +242,11 @@ TEST_F(Selector, TheButtonNamesAreFittedAgainWithEachLanguagesSizeOffset) {
     TableCatalogue cat;
     McComboBox& box = placed(cat);
     tick();
+    // The names are fitted when the popup first opens, not before (no font searches at start).
+    EXPECT_EQ("", box.buttonOf("de")->txt()->text());
+    pointAt(box);
+    tick();
+    EXPECT_EQ("deutsch", box.buttonOf("de")->txt()->text());
     auto sizeOf = [&](const char* label) { return box.buttonOf(label)->txt()->getTextFormat().size.value_or(0); };
     const double de = sizeOf("de"), nameDe = box.txt()->getTextFormat().size.value_or(0);
     choose(box, *box.buttonOf("sv"));  // Swedish: 2 points less

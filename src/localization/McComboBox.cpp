@@ -107,9 +107,24 @@ void McComboBox::onEnterFrame(rt::Event&) { update(); }
 void McComboBox::onOver(rt::MouseEvent&) { show_ = true; }
 void McComboBox::onOut(rt::MouseEvent&) { show_ = false; }
 
+void McComboBox::nameButtons() {
+    auto pending = std::move(unnamed_);
+    unnamed_.clear();
+    if (!engine_) return;
+    for (auto& weak : pending) {
+        auto btn = weak.lock();
+        if (!btn || !btn->lang) continue;
+        if (auto* tf = btn->txt()) {
+            auto field = std::static_pointer_cast<rt::TextField>(tf->self());
+            engine_->writeInArea(field, btn->lang->long_, 1, BUTTON_NAME_SIZE);
+        }
+    }
+}
+
 void McComboBox::update() {
     if (!visible() || !parent()) return;
     if (show_) {
+        if (!unnamed_.empty()) nameButtons();
         popup_->setVisible(true);
         if (popup_->alpha() < 1) popup_->setAlpha(std::min(1.0, popup_->alpha() + FADE_STEP));
     } else if (popup_->alpha() > 0) {
@@ -126,10 +141,9 @@ void McComboBox::addLang(const LocLanguage& lang) {
     btn->name = "lang_" + lang.iconLabel;
     btn->lang = &lang;
 
-    if (auto* tf = btn->txt(); tf && engine_) {
-        auto field = std::static_pointer_cast<rt::TextField>(tf->self());
-        engine_->writeInArea(field, lang.long_, 1, BUTTON_NAME_SIZE);
-    }
+    // The names are fitted when the popup first opens: each is in its own script, and
+    // measuring them all would hold up the start (a font search for every script).
+    unnamed_.push_back(btn);
     if (auto* msk = btn->msk()) {
         msk->on(rt::MouseEvent::CLICK, this, &McComboBox::onButtonClick);
         msk->on(rt::MouseEvent::MOUSE_OVER, btn.get(), &LocBtnMc::onOver);

@@ -67,8 +67,11 @@ public:
     rt::DisplayObjectPtr view() override { return self(); }
     void engineGone() override;
 
-    // One frame tick of the popup's fade (runs on the frame tick while on the stage).
+    // One frame tick of the popup's fade (runs on the frame tick while on the stage); the
+    // first tick that opens the popup fits the buttons' names.
     void update();
+    // Fits the names of the buttons added since the last time (done when the popup opens).
+    void nameButtons();
 
     rt::Sprite& popup() const { return *popup_; }
     bool showFlag() const { return show_; }
@@ -99,6 +102,7 @@ private:
     std::shared_ptr<rt::Sprite> popup_;
     bool show_ = false;
     std::vector<std::shared_ptr<LocBtnMc>> _arrBtn;
+    std::vector<std::weak_ptr<LocBtnMc>> unnamed_;  // buttons whose names are not fitted yet
 };
 
 }  // namespace localization
