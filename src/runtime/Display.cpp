@@ -765,9 +765,15 @@ void Bitmap::renderSelf(cairo_t* cr, const Matrix& device, double alpha) const {
     double f = std::sqrt(device.a * device.a + device.b * device.b + device.c * device.c + device.d * device.d);
     if (std::abs(device.determinant()) / f < 1.0 / 8192) return;
     cairo_save(cr);
-    applyMatrix(cr, device);
+    // A picture drawn 1:1 at whole pixels (up to rounding left by scales that undo each other)
+    // is copied pixel for pixel: no resampling, and Cairo's fast copy.
+    auto near = [](double v, double to, double eps) { return std::abs(v - to) <= eps; };
+    bool pixelExact = near(device.a, 1, 1e-9) && near(device.d, 1, 1e-9) && near(device.b, 0, 1e-9) &&
+                      near(device.c, 0, 1e-9) && near(device.tx, std::round(device.tx), 1e-6) &&
+                      near(device.ty, std::round(device.ty), 1e-6);
+    applyMatrix(cr, pixelExact ? Matrix::translation(std::round(device.tx), std::round(device.ty)) : device);
     cairo_set_source_surface(cr, std::as_const(*bitmapData).surface(), 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), smoothing ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
+    cairo_pattern_set_filter(cairo_get_source(cr), smoothing && !pixelExact ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
     cairo_rectangle(cr, 0, 0, bitmapData->width(), bitmapData->height());
     cairo_clip(cr);
     cairo_paint_with_alpha(cr, alpha);
