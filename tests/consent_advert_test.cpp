@@ -50,15 +50,6 @@ protected:
     std::string agree, agreeAtCompletion;
 };
 
-void tap(const std::string& name) {
-    rt::DisplayObject* d = app::findByPath(name);
-    ASSERT_NE(nullptr, d) << name;
-    rt::Rect b = d->getBounds(&rt::stage());
-    const double x = b.x + b.width / 2, y = b.y + b.height / 2;
-    rt::stage().pointerMove(x, y);
-    rt::stage().pointerDown(x, y);
-    rt::stage().pointerUp(x, y);
-}
 
 TEST_F(AdvertConsentTest, InstanceOnlyThroughInit) {
     try {

@@ -7,11 +7,25 @@
 #include <string>
 #include <vector>
 
+#include "app/HeadlessDriver.h"
 #include "extensions/Extensions.h"
 #include "runtime/Device.h"
 #include "runtime/Runtime.h"
+#include "runtime/Stage.h"
 #include "runtime/Storage.h"
 #include "temp_dir.h"
+
+// Taps the centre of a visible object of the stage by name, as a finger would (press and
+// release in one turn).
+inline void tap(const std::string& name) {
+    rt::DisplayObject* d = app::findByPath(name);
+    ASSERT_NE(nullptr, d) << name;
+    rt::Rect b = d->getBounds(&rt::stage());
+    const double x = b.x + b.width / 2, y = b.y + b.height / 2;
+    rt::stage().pointerMove(x, y);
+    rt::stage().pointerDown(x, y);
+    rt::stage().pointerUp(x, y);
+}
 
 class ExtensionTest : public ::testing::Test {
 protected:

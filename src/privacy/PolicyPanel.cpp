@@ -239,8 +239,7 @@ void PolicyPanel::onRelease(rt::Event&) {
     pressedLink_.clear();
     auto stage = stage_.lock();
     if (!wasPressed || link.empty() || !stage || std::abs(int(stage->mouseY()) - pressY_) > LINK_TAP_SLOP) return;
-    auto opener = extensions::urlOpener();
-    if (opener && extensions::urlOpenable(link)) opener->open(link);
+    if (auto opener = extensions::urlOpener()) opener->open(link);  // the opener refuses what it may not open
 }
 
 void PolicyPanel::onScroll(rt::Event&) {
