@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "runtime/Events.h"
+#include "startup/PreloaderActive.h"
 
 namespace rt {
 class DisplayObject;
@@ -43,7 +44,7 @@ namespace ads {
 // Takes a claim on the root's `preloaderActive` (it reads 1 while any claim is held) and
 // answers the function that gives the claim back. The start-up frame wires it to the root;
 // without it the wrapper only logs.
-using PreloaderHold = std::function<std::function<void()>()>;
+using PreloaderHold = startup::PreloaderActive::Claim;
 
 class AdMobAsV3 : public rt::EventDispatcher {
 public:

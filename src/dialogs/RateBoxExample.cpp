@@ -80,13 +80,6 @@ std::shared_ptr<RateBoxExample> RateBoxExample::create(std::string appId, std::s
 
 RateBoxExample::RateBoxExample(Token) {}
 
-PreloaderHold RateBoxExample::runFlagHold() {
-    return [] {
-        auto hold = std::make_shared<startup::PreloaderActive::Hold>(startup::PreloaderActive::INS().hold("in-app review"));
-        return std::function<void()>([hold] { hold->release(); });
-    };
-}
-
 RateBoxExample::~RateBoxExample() {
     if (last() == this) last() = nullptr;
     if (_myTimerRateUs) _myTimerRateUs->stop();

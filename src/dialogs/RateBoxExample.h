@@ -18,6 +18,7 @@
 #include <string>
 
 #include "runtime/Events.h"
+#include "startup/PreloaderActive.h"
 
 namespace rt {
 class LocalStore;
@@ -30,7 +31,7 @@ class IAppRater;
 namespace dialogs {
 
 // Takes a hold on the root's preloaderActive; answers the function that gives it back.
-using PreloaderHold = std::function<std::function<void()>()>;
+using PreloaderHold = startup::PreloaderActive::Claim;
 
 class RateBoxExample : public rt::EventDispatcher {
     struct Token {};
@@ -58,8 +59,7 @@ public:
     ~RateBoxExample() override;
 
     std::string Title, Message, LabelRate, AskMeLater, NeverAskAgain;
-    PreloaderHold holdPreloader = runFlagHold();
-    static PreloaderHold runFlagHold();
+    PreloaderHold holdPreloader = startup::PreloaderActive::claim("in-app review");
 
     bool areRatingConditionsMet();
     bool didRateCurrentVersion();

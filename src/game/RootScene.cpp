@@ -192,16 +192,6 @@ void RootScene::fitText(std::shared_ptr<rt::TextField> tf, const std::string& ke
     if (locTx) locTx(std::move(tf), key, maxLine, setY, toCase, toCenter);
 }
 
-namespace {
-// A full-screen phase's hold on preloaderActive, as a function that gives it back.
-std::function<std::function<void()>()> fullScreenHold(const char* owner) {
-    return [owner] {
-        auto hold = std::make_shared<startup::PreloaderActive::Hold>(startup::PreloaderActive::INS().hold(owner));
-        return std::function<void()>([hold] { hold->release(); });
-    };
-}
-}  // namespace
-
 void RootScene::makeAdWrapper() {
     const auto& bs = rt::buildSettings();
     auto& st = rt::stage();
@@ -209,7 +199,7 @@ void RootScene::makeAdWrapper() {
                                              std::string(), st.stageWidth(), st.stageHeight(), /*isChildDirected*/ false,
                                              /*testEnabled*/ false, /*preloadInterstital*/ true);
     // An interstitial is a full-screen phase from its show to its end.
-    adMob->holdPreloader = fullScreenHold("AdMob interstitial");
+    adMob->holdPreloader = startup::PreloaderActive::claim("AdMob interstitial");
     nnetwork::NNetwork::registerByName();
     adMob->showNoNetworkDialog = [] { return nnetwork::NNetwork::request(rt::Runtime::get().stageShared()); };
 }
@@ -219,7 +209,7 @@ bool RootScene::adWrapperSupported() const { return adMob && adMob->isSupported(
 void RootScene::makeRateBox(std::optional<std::string> appId) {
     rateBox = dialogs::RateBoxExample::create(appId.value_or(""));
     // The in-app review holds the flag for its 10 seconds.
-    rateBox->holdPreloader = fullScreenHold("in-app review");
+    rateBox->holdPreloader = startup::PreloaderActive::claim("in-app review");
     if (appId) rateBox->enableInlineStoreView();
 }
 

@@ -44,11 +44,7 @@ ServiceHooks::ServiceHooks(RootScene& root) : root_(root) {
         if (r->rateBox) r->rateBox->incrementEventCounter();
     };
     // A claim of its own: giving it back never clears another phase's.
-    holdFullScreen = []() -> std::function<void()> {
-        auto hold = std::make_shared<startup::PreloaderActive::Hold>(
-            startup::PreloaderActive::INS().hold("interstitial point"));
-        return [hold] { hold->release(); };
-    };
+    holdFullScreen = startup::PreloaderActive::claim("interstitial point");
     resumeDialogUp = [r] { return r->leaveui && r->leaveui->resumeOn; };
     noNetwork = [] {
         auto reach = extensions::reachability();

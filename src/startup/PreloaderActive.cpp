@@ -57,4 +57,11 @@ void PreloaderActive::reset() {
     preloader_ = false;
 }
 
+PreloaderActive::Claim PreloaderActive::claim(std::string owner) {
+    return [owner = std::move(owner)] {
+        auto taken = std::make_shared<Hold>(INS().hold(owner));
+        return Release([taken] { taken->release(); });
+    };
+}
+
 }  // namespace startup

@@ -6,6 +6,7 @@
 // taken and the preloader's true or false otherwise, so that the end of one phase never wipes
 // out another one, and a phase that ends always gives back what was there before it.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -40,6 +41,12 @@ public:
 
     // Takes a hold for a full-screen phase; `owner` names it in the log and in owners().
     [[nodiscard]] Hold hold(std::string owner);
+
+    // A claim taken on demand: each call takes a hold of this run's flag and answers the
+    // function that gives it back (the form the services' seams take).
+    using Release = std::function<void()>;
+    using Claim = std::function<Release()>;
+    static Claim claim(std::string owner);
     // The preloader's own phase.
     void setPreloader(bool up);
     bool preloader() const { return preloader_; }
